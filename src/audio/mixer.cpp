@@ -26,6 +26,7 @@ namespace {
 constexpr int kDeviceChannels = 2;
 constexpr int kDeviceBufferFrames = 1024;  // one callback: about 23 ms at 44.1 kHz
 constexpr int kDecodeFrames = 1024;
+constexpr int kMaxFileRate = 768000;  // the highest rate in real use (8x 96 kHz)
 constexpr int kDeviceFrameBytes = kDeviceChannels * sizeof(float);
 
 thread_local int lastError = kAudioOk;
@@ -322,8 +323,10 @@ AudioHandle AudioStreamCreateFile(const char* path, uint32_t flags) {
   stream->file = sf_open(path, SFM_READ, &info);
   if (stream->file == nullptr) return Fail(kAudioErrorFileOpen, AudioHandle{0});
   // SDL takes the channel count as a byte: 256 channels would reach it as 0
-  // and make it divide by zero, 257 as 1.
-  if (info.channels < 1 || info.channels > 255 || info.samplerate < 1) return Fail(kAudioErrorFormat, AudioHandle{0});
+  // and make it divide by zero, 257 as 1. Its resampler sizes buffers from the
+  // rate ratio and overflows on absurd rates; no real file exceeds 768 kHz.
+  if (info.channels < 1 || info.channels > 255 || info.samplerate < 1 || info.samplerate > kMaxFileRate)
+    return Fail(kAudioErrorFormat, AudioHandle{0});
   stream->fileChannels = info.channels;
   stream->converter =
       SDL_NewAudioStream(stream->decodesFloat() ? AUDIO_F32SYS : AUDIO_S16SYS, info.channels, info.samplerate,

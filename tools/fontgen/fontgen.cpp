@@ -214,6 +214,19 @@ bool WritePages(const std::vector<GlyphBitmap>& glyphs, int pageCount, const Opt
   return true;
 }
 
+// Owns the FreeType library and face so every early return releases them.
+struct FreeTypeFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  FreeTypeFace() = default;
+  FreeTypeFace(const FreeTypeFace&) = delete;
+  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+  ~FreeTypeFace() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,12 +235,13 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 2;
   }
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, options.fontPath.c_str(), 0, &face) != 0) {
+  FreeTypeFace freetype;
+  if (FT_Init_FreeType(&freetype.library) != 0 ||
+      FT_New_Face(freetype.library, options.fontPath.c_str(), 0, &freetype.face) != 0) {
     std::fprintf(stderr, "fontgen: cannot open font %s\n", options.fontPath.c_str());
     return 1;
   }
+  const FT_Face face = freetype.face;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(options.pixelSize)) != 0) {
     std::fprintf(stderr, "fontgen: %s has no size of %d pixels\n", options.fontPath.c_str(), options.pixelSize);
     return 1;
@@ -293,8 +307,6 @@ int main(int argc, char** argv) {
   for (const Kerning& k : kernings)
     std::fprintf(out, "kerning first=%d second=%d amount=%d\n", k.first, k.second, k.amount);
   const bool written = std::fclose(out) == 0;
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
   if (!written) {
     std::fprintf(stderr, "fontgen: cannot write %s\n", options.outputPath.c_str());
     return 1;

@@ -12,8 +12,17 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROBE_SANITIZE
   -DCMAKE_C_FLAGS="$extra" -DCMAKE_CXX_FLAGS="$extra" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=66:check_initialization_order=1:strict_init_order=1"
+# apitrace preloads its GL wrapper ahead of the ASan runtime; the order is harmless.
+export ASAN_OPTIONS="halt_on_error=1:verify_asan_link_order=0:detect_leaks=1:exitcode=66:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
+# Mesa unloads its GL driver when the last context goes; LeakSanitizer then
+# sees the blocks the driver's globals pointed to as leaked, from an unknown
+# module. Preloading the driver keeps it mapped to the end of every process.
+preload=
+for driver in /usr/lib/"$(gcc -print-multiarch)"/dri/swrast_dri.so /usr/lib/*/dri/swrast_dri.so; do
+  if [ -e "$driver" ]; then preload=$driver; break; fi
+done
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" env ${preload:+LD_PRELOAD=$preload} \
+  ctest --output-on-failure -j "$(nproc)" "$@"

@@ -16,7 +16,7 @@ echo "No display: running the demo under Xvfb for $seconds seconds."
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # The host's window is called "strobe"; the whole screen is taken only if it
 # cannot be found.
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   "$1" "${@:4}" & pid=$!
   sleep "$2"
   id=$(xwininfo -name strobe 2>/dev/null | awk "/Window id:/ {print \$4}")

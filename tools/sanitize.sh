@@ -24,5 +24,6 @@ for driver in /usr/lib/"$(gcc -print-multiarch)"/dri/swrast_dri.so /usr/lib/*/dr
   if [ -e "$driver" ]; then preload=$driver; break; fi
 done
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" env ${preload:+LD_PRELOAD=$preload} \
+# -noreset: see tools/test.sh.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env ${preload:+LD_PRELOAD=$preload} \
   ctest --output-on-failure -j "$(nproc)" "$@"

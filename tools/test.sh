@@ -7,5 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${STROBE_BUILD_DIR:-$root/build}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
+# -noreset: by default Xvfb resets whenever its last client leaves and refuses
+# the clients that connect meanwhile, so tests that start one after another
+# would now and then find no display.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$(nproc)" "$@"
 "$root/tools/fuzz.sh" ci

@@ -12,4 +12,5 @@ cmake --build "$build" -j "$(nproc)" --target strobe test_audio_mixer test_audio
 export SDL_AUDIODRIVER=dummy
 export TSAN_OPTIONS="suppressions=$root/tests/audio/tsan.supp halt_on_error=1 exitcode=66"
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -R '^test_audio_' "$@"
+# -noreset: see tools/test.sh.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -R '^test_audio_' "$@"

@@ -20,6 +20,17 @@ struct FileCloser {
   }
 };
 
+// stb_image names an unknown PNG chunk by its four bytes from the file, which
+// may be control characters, or a NUL that leaves no text at all.
+std::string PrintableReason(const char* reason) {
+  std::string text = reason ? reason : "";
+  for (char& c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) c = '?';
+  }
+  return text.empty() ? "unknown failure" : text;
+}
+
 }  // namespace
 
 DecodedImage DecodeImageFile(const char* path) {
@@ -50,8 +61,7 @@ DecodedImage DecodeImageFile(const char* path) {
     return image;
   }
   if (!image.pixels) {
-    const char* reason = stbi_failure_reason();
-    image.failure = reason ? reason : "unknown failure";
+    image.failure = PrintableReason(stbi_failure_reason());
     // Some decoders refuse an oversized header before the check above sees it.
     if (image.failure == "too large") image.failure = "image too large";
     image.width = image.height = 0;

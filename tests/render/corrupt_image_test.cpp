@@ -1,6 +1,6 @@
 // Image files that once got past the decoders' checks (found by fuzzing):
-// each is refused with a reason instead of a write past a table or an image
-// of no pixels.
+// each is refused with a printable reason instead of a write past a table, an
+// image of no pixels or the file's own bytes as the reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +40,13 @@ std::string ProgressiveWithBadTableBetweenScans() {
   return jpeg;
 }
 
+// A 1 x 1 RGB PNG header followed by one empty chunk of the given type (CRCs
+// are not checked by the decoder).
+std::string PngWithChunk(const std::string& type) {
+  const std::string ihdr("\0\0\0\x0DIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\0\0\0\0", 25);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + ihdr + std::string(4, '\0') + type + std::string(4, '\0');
+}
+
 struct Case {
   const char* name;
   std::string bytes;
@@ -59,6 +66,11 @@ TEST(CorruptImageTest, DecodeRefusesBrokenFilesAndKeepsGoodOnes) {
       {"progressive.jpg", ReadFixture("progressive.jpg"), nullptr},
       {"rgb.jpg", ReadFixture("rgb.jpg"), nullptr},
       {"psd_zero_height.psd", psdZeroHeight, "0-pixel image"},
+      // The reason quotes the chunk's bytes: never raw control bytes, never empty.
+      {"png_unknown_chunk.png", PngWithChunk("ABcd"), "ABcd PNG chunk not known"},
+      {"png_escape_chunk.png", PngWithChunk("\x1B[AJ"), "?[AJ PNG chunk not known"},
+      {"png_high_byte_chunk.png", PngWithChunk("\x80\xFFXY"), "??XY PNG chunk not known"},
+      {"png_nul_chunk.png", PngWithChunk(std::string(4, '\0')), "unknown failure"},
   };
   const std::filesystem::path directory = std::filesystem::temp_directory_path() / "strobe-corrupt-image-test";
   std::filesystem::create_directories(directory);

@@ -16,7 +16,7 @@ bool ShadersAvailable() { return HasWindow() && GLEW_ARB_shader_objects; }
 
 constexpr int kInfoLogSize = 1024;
 
-const ShaderProgram* LoadedRecord(int32_t handle) {
+const ShaderProgram* TableRecord(int32_t handle) {
   return ShadersAvailable() ? FindShaderProgram(handle) : nullptr;
 }
 
@@ -27,8 +27,9 @@ void CreateShaderTable() {
   currentShader = 0;
 }
 
+// Records not loaded yet exist from start-up, zeroed: their program is 0.
 const ShaderProgram* FindShaderProgram(int32_t handle) {
-  if (handle < 1 || handle > shaderTable.count) return nullptr;
+  if (handle < 1 || handle > kShaderTableCapacity) return nullptr;
   return &shaderTable.records[handle - 1];
 }
 
@@ -69,7 +70,7 @@ int32_t LoadShader(const char* path) {
 
 void SetShader(int32_t handle) {
   if (!ShadersAvailable() || handle == currentShader) return;
-  if (handle > shaderTable.count) return;
+  if (handle > kShaderTableCapacity) return;
   FlushBatches();
   const ShaderProgram* record = FindShaderProgram(handle);
   glUseProgramObjectARB(record != nullptr ? record->program : 0);
@@ -79,13 +80,13 @@ void SetShader(int32_t handle) {
 // The location is looked up anew on every call; a name the program lacks
 // gives -1, which GL ignores.
 void SetShaderParami(int32_t handle, const char* name, int32_t value) {
-  const ShaderProgram* record = LoadedRecord(handle);
+  const ShaderProgram* record = TableRecord(handle);
   if (record == nullptr) return;
   glUniform1iARB(glGetUniformLocationARB(record->program, name), value);
 }
 
 void SetShaderParamf(int32_t handle, const char* name, float value) {
-  const ShaderProgram* record = LoadedRecord(handle);
+  const ShaderProgram* record = TableRecord(handle);
   if (record == nullptr) return;
   glUniform1fARB(glGetUniformLocationARB(record->program, name), value);
 }

@@ -3,9 +3,11 @@
 // everything drawn afterwards. Built on the ARB shader-object entry points.
 //
 // A shader handle is a record's index plus one; 0 (or less) means the
-// fixed-function pipeline. Handles above the count of loaded records name no
-// record: calls with them do nothing. Before a window exists there is no GL
-// context: every call here does nothing and LoadShader answers 0.
+// fixed-function pipeline. All 10 records exist from start-up: a handle of a
+// record not loaded yet names its zeroed record, whose program 0 is the
+// fixed-function pipeline. Handles above 10 name no record: calls with them do
+// nothing. Before a window exists there is no GL context: every call here does
+// nothing and LoadShader answers 0.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -49,5 +51,5 @@ void SetShader(int32_t handle);
 void SetShaderParami(int32_t handle, const char* name, int32_t value);
 void SetShaderParamf(int32_t handle, const char* name, float value);
 
-// The record of a loaded handle, or null when the handle names none.
+// The record of a handle from 1 to 10, loaded or not; null for other handles.
 const ShaderProgram* FindShaderProgram(int32_t handle);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ class GLCalls : public ::testing::Test {
   }
 };
 
+// The calls of a flush of one pending untextured box (drawn in immediate mode).
+const std::vector<std::string> kOneBoxFlush = {"glBindTexture", "glColor4f",    "glBegin",      "glTexCoord2i",
+                                               "glVertex2f",    "glTexCoord2i", "glVertex2f",   "glTexCoord2i",
+                                               "glVertex2f",    "glTexCoord2i", "glVertex2f",   "glEnd",
+                                               "glColor4f"};
+
 const std::vector<std::string> kFullScreenQuad = {
     "glMatrixMode(mode = GL_PROJECTION)", "glPushMatrix()", "glLoadIdentity()",
     "glOrtho(left = 0, right = 1, bottom = 1, top = 0, zNear = -1, zFar = 1)",
@@ -149,10 +156,7 @@ TEST_F(GLCalls, RenderTargetCallsInOrder) {
   ASSERT_GT(bind.size(), bindAfterFlush.size());
   EXPECT_EQ(NameOf(bind.front()), "glBindTexture") << "the pending box is flushed first";
   EXPECT_EQ(std::vector<std::string>(bind.end() - bindAfterFlush.size(), bind.end()), bindAfterFlush);
-  EXPECT_EQ(Names(std::vector<std::string>(bind.begin(), bind.end() - bindAfterFlush.size())),
-            (std::vector<std::string>{"glBindTexture", "glColor4f", "glBegin", "glTexCoord2i", "glVertex2f",
-                                      "glTexCoord2i", "glVertex2f", "glTexCoord2i", "glVertex2f", "glTexCoord2i",
-                                      "glVertex2f", "glEnd", "glColor4f"}));
+  EXPECT_EQ(Names(std::vector<std::string>(bind.begin(), bind.end() - bindAfterFlush.size())), kOneBoxFlush);
 
   EXPECT_EQ(Between(calls, "unbind", "draw"),
             (std::vector<std::string>{"glPopAttrib()", "glBindFramebufferEXT(target = GL_FRAMEBUFFER, framebuffer = 0)"}));
@@ -220,6 +224,65 @@ TEST_F(GLCalls, ShaderCallsInOrder) {
   ASSERT_FALSE(fixed.empty());
   EXPECT_EQ(NameOf(fixed.front()), "glLineWidth") << "the pending line is flushed first";
   EXPECT_EQ(fixed.back(), "glUseProgramObjectARB(programObj = 0)");
+}
+
+// Handles 2 to 10 name records that are not loaded, whose program is 0; other
+// handles name no record. Each case runs with shader 1 selected and a box
+// pending, so a flush shows as that box's calls.
+TEST_F(GLCalls, ShaderHandlesOfRecordsNotLoaded) {
+  struct Case {
+    const char* call;
+    bool flushes;
+    std::vector<std::string> calls;  // after the flush, if any
+  };
+  const std::vector<std::string> fixedPipeline = {"glUseProgramObjectARB(programObj = 0)"};
+  const std::string lookUpInProgramZero = "glGetUniformLocationARB(programObj = 0, name = \"image\") = -1";
+  const Case cases[] = {
+      {"SetShader(2)", true, fixedPipeline},
+      {"SetShader(5)", true, fixedPipeline},
+      {"SetShader(10)", true, fixedPipeline},
+      {"SetShader(-1)", true, fixedPipeline},
+      {"SetShader(11)", false, {}},
+      {"SetShader(1000)", false, {}},
+      {"SetShader(1)", false, {}},
+      {"SetShaderParami(2, 'image', 3)", false, {lookUpInProgramZero, "glUniform1iARB(location = -1, v0 = 3)"}},
+      {"SetShaderParami(5, 'image', -7)", false, {lookUpInProgramZero, "glUniform1iARB(location = -1, v0 = -7)"}},
+      {"SetShaderParamf(10, 'image', 1.5)", false, {lookUpInProgramZero, "glUniform1fARB(location = -1, v0 = 1.5)"}},
+      {"SetShaderParami(11, 'image', 3)", false, {}},
+      {"SetShaderParamf(11, 'image', 1.5)", false, {}},
+      {"SetShaderParami(0, 'image', 3)", false, {}},
+      {"SetShaderParamf(-1, 'image', 1.5)", false, {}},
+  };
+  std::string script = R"(
+    OpenWindow(64, 48)
+    local shader = LoadShader("res/pass.shader")
+    local function mark(name) SetShaderParami(shader, name, 0) end
+    function update()
+  )";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i);
+    script += "SetShader(shader) DrawBox(10, 10, 4, 4, 0, 0) mark('case" + n + "') " + cases[i].call +
+              " mark('end" + n + "')\n";
+  }
+  script += "os.exit(0) end\n";
+
+  HostRunResult run;
+  const std::vector<std::string> calls = TraceHost(script, {}, run);
+  ASSERT_FALSE(calls.empty()) << run.output << run.errors;
+  EXPECT_EQ(ValuesOf(calls, "glCreateProgramObjectARB", "").size(), 1u) << "one shader loaded";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.call);
+    std::vector<std::string> segment = Between(calls, "case" + std::to_string(i), "end" + std::to_string(i));
+    if (c.flushes) {
+      ASSERT_GE(segment.size(), kOneBoxFlush.size());
+      EXPECT_EQ(Names(std::vector<std::string>(segment.begin(), segment.begin() + kOneBoxFlush.size())),
+                kOneBoxFlush)
+          << "both batches are flushed first";
+      segment.erase(segment.begin(), segment.begin() + kOneBoxFlush.size());
+    }
+    EXPECT_EQ(segment, c.calls);
+  }
 }
 
 TEST_F(GLCalls, NothingReachesGLBeforeTheWindow) {

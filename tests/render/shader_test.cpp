@@ -176,7 +176,7 @@ TEST_F(Shaders, EveryLinkPrintsOneInfoLine) {
   EXPECT_GT(brokenOutput.size(), ("Shader (" + broken + "), GLSL Info: \n").size()) << "the link log is printed";
 }
 
-TEST_F(Shaders, HandlesNamingNoRecordDoNothing) {
+TEST_F(Shaders, HandlesAboveTheTableDoNothing) {
   const int32_t level = LoadShader(WriteShaderFile("level", kLevelFragment).c_str());
   SetShader(level);
   SetShaderParamf(level, "level", 1.0f);
@@ -184,7 +184,7 @@ TEST_F(Shaders, HandlesNamingNoRecordDoNothing) {
   const GLint location = glGetUniformLocationARB(program, "level");
 
   QueueBox(100, 100, 20, 20, 1, 1, 1);
-  for (int32_t handle : {level + 1, kShaderTableCapacity, kShaderTableCapacity + 1, 1 << 30}) {
+  for (int32_t handle : {kShaderTableCapacity + 1, 1 << 30}) {
     SetShader(handle);
     EXPECT_EQ(currentShader, level) << "handle " << handle;
     EXPECT_EQ(ProgramInUse(), static_cast<GLint>(program)) << "handle " << handle;
@@ -199,6 +199,41 @@ TEST_F(Shaders, HandlesNamingNoRecordDoNothing) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no GL call with a program that does not exist";
   GLfloat value = 0.0f;
   glGetUniformfvARB(program, location, &value);
+  EXPECT_EQ(value, 1.0f);
+}
+
+// The records past the last load exist, zeroed: their program 0 is the fixed
+// pipeline, and a box drawn after selecting one keeps its own colour.
+TEST_F(Shaders, HandlesOfRecordsNotLoadedSelectTheFixedPipeline) {
+  const int32_t magenta = LoadShader(WriteShaderFile("magenta", kMagentaFragment).c_str());
+  const int32_t level = LoadShader(WriteShaderFile("level", kLevelFragment).c_str());
+  const GLhandleARB levelProgram = FindShaderProgram(level)->program;
+  const GLint location = glGetUniformLocationARB(levelProgram, "level");
+  int x = 20;
+  for (int32_t handle : {level + 1, 5, kShaderTableCapacity}) {
+    SCOPED_TRACE("handle " + std::to_string(handle));
+    SetShader(magenta);
+    QueueBox(x, 60, 20, 20, 1, 1, 1);
+    SetShader(handle);
+    EXPECT_EQ(PixelAt(x, 60), kMagenta) << "the pending box is flushed under the previous shader";
+    EXPECT_EQ(currentShader, handle);
+    EXPECT_EQ(ProgramInUse(), 0);
+    QueueBox(x, 160, 20, 20, 1, 0, 0);
+    FlushBatches();
+    EXPECT_EQ(PixelAt(x, 160), kRed) << "drawn with the fixed pipeline";
+    x += 60;
+  }
+
+  // Their parameters are looked up in program 0: location -1, which GL
+  // ignores, so the program in use keeps its value.
+  SetShader(level);
+  SetShaderParamf(level, "level", 1.0f);
+  SetShaderParamf(5, "level", 3.0f);
+  SetShaderParami(5, "level", 3);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLfloat value = 0.0f;
+  glGetUniformfvARB(levelProgram, location, &value);
   EXPECT_EQ(value, 1.0f);
 }
 

@@ -12,6 +12,8 @@ ShaderSources ParseShaderText(std::string_view text) {
     std::string_view line = text.substr(position, lastLine ? std::string_view::npos : lineBreak - position);
     if (!lastLine && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kShaderFileMaxLine) break;
+    // A NUL ends the line's text, as it ends a C string; the next line counts again.
+    line = line.substr(0, line.find('\0'));
 
     if (line == "[vertex]") {
       open = &sources.vertex;

@@ -7,7 +7,8 @@
 // first section line are dropped. Sections may come in either order and may be
 // opened again, their text then continues. A line longer than
 // kShaderFileMaxLine characters ends the reading there: the sections keep what
-// was read before it.
+// was read before it. A NUL byte ends its line's text: the rest of that line
+// is dropped, the lines after it are read as usual.
 #include <string>
 #include <string_view>
 

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ReaderCase {
   const char* name;
   std::string contents;
@@ -65,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"no_final_line_break", "[vertex]\nv\n[fragment]\nf1\nf2", "v", "f1f2"},
         ReaderCase{"lone_cr_stays_in_line", "[vertex]\na\rb\n", "a\rb", ""},
         ReaderCase{"empty_file", "", "", ""},
+        ReaderCase{"nul_ends_only_its_line", "[vertex]\na\0lost\nb\n[fragment]\nc\0\r\nd\0\0\ne\n"s,
+                   "ab", "cde"},
+        ReaderCase{"nul_after_section_line", "[fragment]\0x\nf\n[vertex]\0\nv\n"s, "v", "f"},
+        ReaderCase{"nul_line_still_too_long", "[vertex]\na\n" + std::string(1, '\0') + Repeat('n', 600) + "\nb\n",
+                   "a", ""},
         ReaderCase{"section_beyond_100k_grows", "[vertex]\n" + ManyLines(kBigLine, 300) + "[fragment]\nf\n",
                    Repeat('z', 150000), "f"}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });

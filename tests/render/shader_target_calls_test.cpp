@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kGlxTraceWrapper = "/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so";
 
 const char* const kPassShader =
@@ -283,6 +285,42 @@ TEST_F(GLCalls, ShaderHandlesOfRecordsNotLoaded) {
     }
     EXPECT_EQ(segment, c.calls);
   }
+}
+
+// A NUL byte ends only its own line: the lines after it still reach GL.
+TEST_F(GLCalls, NulByteInAShaderFileEndsOnlyItsLine) {
+  HostRunOptions options;
+  options.files["res/nul.shader"] =
+      "[vertex]\n"
+      "void main()\0 the rest of this line is dropped\n"
+      "{\n"
+      "gl_Position = ftransform();\n"
+      "gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+      "}\n"
+      "[fragment]\n"
+      "uniform sampler2D image;\0\0\n"
+      "void main()\n"
+      "{\n"
+      "gl_FragColor = texture2D(image, gl_TexCoord[0].st);\0}\n"
+      "}\n"s;
+  HostRunResult run;
+  const std::vector<std::string> calls = TraceHost(R"(
+    OpenWindow(64, 48)
+    LoadShader("res/nul.shader")
+    os.exit(0)
+  )", options, run);
+  ASSERT_FALSE(calls.empty()) << run.output << run.errors;
+  std::vector<std::string> sources;
+  for (const std::string& call : calls) {
+    if (NameOf(call) != "glShaderSourceARB") continue;
+    const size_t start = call.find("string = ") + 9, end = call.rfind(", length = ");
+    sources.push_back(call.substr(start, end - start));
+  }
+  EXPECT_EQ(sources,
+            (std::vector<std::string>{
+                "&\"void main(){gl_Position = ftransform();gl_TexCoord[0] = gl_MultiTexCoord0;}\"",
+                "&\"uniform sampler2D image;void main(){gl_FragColor = texture2D(image, gl_TexCoord[0].st);}\""}));
+  EXPECT_EQ(run.output, "Shader (res/nul.shader), GLSL Info: \n") << "both sections compile and link";
 }
 
 TEST_F(GLCalls, NothingReachesGLBeforeTheWindow) {

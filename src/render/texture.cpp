@@ -1,10 +1,14 @@
 #include "render/texture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <vector>
 
 #include <stb/stb_image.h>
 
 #include "render/flush.h"
+#include "render/image_corrections.h"
 #include "render/jpeg_check.h"
 #include "window/window.h"
 
@@ -31,6 +35,23 @@ std::string PrintableReason(const char* reason) {
   return text.empty() ? "unknown failure" : text;
 }
 
+// A paletted BMP within the size limit: headers, a table of 256 entries and
+// one byte per pixel at most. Anything after that is never read.
+constexpr size_t kMaxPalettedBmpFile =
+    14 + 124 + 256 * 4 + static_cast<size_t>(kMaxImageDimension) * kMaxImageDimension;
+
+// What a PNG's colour table may grow by.
+constexpr size_t kFullPngTable = 256 * 3;
+
+std::vector<unsigned char> ReadUpTo(FILE* file, size_t limit) {
+  std::vector<unsigned char> contents;
+  unsigned char chunk[65536];
+  size_t got = 0;
+  while (contents.size() < limit && (got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    contents.insert(contents.end(), chunk, chunk + std::min(got, limit - contents.size()));
+  return contents;
+}
+
 }  // namespace
 
 DecodedImage DecodeImageFile(const char* path) {
@@ -40,6 +61,10 @@ DecodedImage DecodeImageFile(const char* path) {
     image.failure = "can't fopen";
     return image;
   }
+  // Bytes past the end of a shorter file stay zero.
+  unsigned char header[kImageHeaderSize] = {};
+  [[maybe_unused]] const size_t headerBytes = std::fread(header, 1, sizeof(header), file.file);
+  std::rewind(file.file);
   if (!JpegHuffmanTablesFit(file.file)) {
     image.failure = "bad DHT header";
     return image;
@@ -52,7 +77,16 @@ DecodedImage DecodeImageFile(const char* path) {
     image.failure = "image too large";
     return image;
   }
-  image.pixels = stbi_load_from_file(file.file, &image.width, &image.height, &components, 4);
+  // Files with a colour table are decoded from a copy with a full table.
+  std::vector<unsigned char> corrected;
+  if (IsPalettedBmp(header)) corrected = BmpWithFullColourTable(ReadUpTo(file.file, kMaxPalettedBmpFile));
+  if (IsPalettedPng(header)) corrected = PngWithFullColourTable(ReadUpTo(file.file, INT_MAX - kFullPngTable));
+  if (corrected.empty()) {
+    image.pixels = stbi_load_from_file(file.file, &image.width, &image.height, &components, 4);
+  } else {
+    image.pixels = stbi_load_from_memory(corrected.data(), static_cast<int>(corrected.size()), &image.width,
+                                         &image.height, &components, 4);
+  }
   // The PSD decoder hands out images of no pixels; the others refuse them.
   if (image.pixels && (image.width <= 0 || image.height <= 0)) {
     FreeDecodedImage(image);
@@ -65,7 +99,10 @@ DecodedImage DecodeImageFile(const char* path) {
     // Some decoders refuse an oversized header before the check above sees it.
     if (image.failure == "too large") image.failure = "image too large";
     image.width = image.height = 0;
+    return image;
   }
+  MirrorRightToLeftTga(header, image.pixels, image.width, image.height);
+  MakeBmpPaddingOpaque(header, image.pixels, image.width, image.height);
   return image;
 }
 

@@ -47,6 +47,27 @@ std::string PngWithChunk(const std::string& type) {
   return std::string("\x89PNG\r\n\x1A\n", 8) + ihdr + std::string(4, '\0') + type + std::string(4, '\0');
 }
 
+// A paletted BMP: `headerSize` 12 (OS/2 1.x) or 40 (Windows), the pixels at
+// `offset`, `table` bytes of colour table and `pixels` bytes after it.
+std::string PalettedBmp(uint32_t headerSize, uint32_t bitsPerPixel, uint32_t offset, size_t table,
+                        size_t pixels) {
+  std::string bmp = "BM";
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(0, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(headerSize, 4);
+  const int side = headerSize == 12 ? 2 : 4;
+  put(4, side);  // width
+  put(2, side);  // height
+  put(1, 2);     // planes
+  put(bitsPerPixel, 2);
+  if (headerSize == 40) bmp += std::string(24, '\0');
+  return bmp + std::string(table, '\x40') + std::string(pixels, '\x01');
+}
+
 struct Case {
   const char* name;
   std::string bytes;
@@ -71,6 +92,19 @@ TEST(CorruptImageTest, DecodeRefusesBrokenFilesAndKeepsGoodOnes) {
       {"png_escape_chunk.png", PngWithChunk("\x1B[AJ"), "?[AJ PNG chunk not known"},
       {"png_high_byte_chunk.png", PngWithChunk("\x80\xFFXY"), "??XY PNG chunk not known"},
       {"png_nul_chunk.png", PngWithChunk(std::string(4, '\0')), "unknown failure"},
+      // Colour tables of no entries or pixels inside the headers: the decoder
+      // used to take every colour from memory it never wrote.
+      {"os2_no_table.bmp", PalettedBmp(12, 1, 26, 0, 8), "invalid"},
+      {"os2_offset_in_header.bmp", PalettedBmp(12, 8, 20, 0, 8), "invalid"},
+      {"bmp_offset_in_header.bmp", PalettedBmp(40, 8, 30, 0, 8), "invalid"},
+      {"bmp_table_of_300.bmp", PalettedBmp(40, 8, 54 + 300 * 4, 300 * 4, 8), "invalid"},
+      {"os2_one_entry.bmp", PalettedBmp(12, 8, 29, 3, 8), nullptr},
+      {"os2_cut_in_table.bmp", PalettedBmp(12, 8, 26 + 768, 100, 0), nullptr},
+      {"bmp_rle_paletted.bmp", [] {
+         std::string bmp = PalettedBmp(40, 8, 54 + 16, 16, 8);
+         bmp[30] = 1;  // BI_RLE8
+         return bmp;
+       }(), "BMP RLE"},
   };
   const std::filesystem::path directory = std::filesystem::temp_directory_path() / "strobe-corrupt-image-test";
   std::filesystem::create_directories(directory);

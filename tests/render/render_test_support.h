@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the render tests: a GL fixture with empty batches, and a script
 // state with the host's global functions for driving the bindings.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -41,6 +43,33 @@ class RenderTest : public GLWindowTest {
 
   lua_State* L_ = nullptr;
 };
+
+struct TextureInfo {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> texels;  // RGBA, top row first
+};
+
+// The size and texels of a texture, read back from GL.
+inline TextureInfo ReadTexture(GLuint name) {
+  TextureInfo info;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &info.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &info.height);
+  info.texels.resize(static_cast<size_t>(info.width) * info.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, info.texels.data());
+  return info;
+}
+
+// LoadTextureFile with standard output captured.
+inline GLuint LoadCapturing(const std::string& path, std::string& output) {
+  ::testing::internal::CaptureStdout();
+  const GLuint name = LoadTextureFile(path.c_str());
+  fflush(stdout);
+  output = ::testing::internal::GetCapturedStdout();
+  return name;
+}
 
 // A pixel as text for failure messages.
 inline std::string Show(const Rgba& pixel) {

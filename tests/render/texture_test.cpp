@@ -14,32 +14,6 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(TEST_FIXTURES) + "/" + name; }
 
-struct TextureInfo {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> texels;  // RGBA
-};
-
-TextureInfo ReadTexture(GLuint name) {
-  TextureInfo info;
-  glBindTexture(GL_TEXTURE_2D, name);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &info.width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &info.height);
-  info.texels.resize(static_cast<size_t>(info.width) * info.height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, info.texels.data());
-  return info;
-}
-
-// Loads with standard output captured.
-GLuint LoadCapturing(const std::string& path, std::string& output) {
-  ::testing::internal::CaptureStdout();
-  const GLuint name = LoadTextureFile(path.c_str());
-  fflush(stdout);
-  output = ::testing::internal::GetCapturedStdout();
-  return name;
-}
-
 using TextureTest = RenderTest;
 
 TEST_F(TextureTest, FailuresPrintTheReasonAndReturnZero) {

@@ -16,7 +16,8 @@ struct DecodedImage {
   std::string failure;              // reason when pixels is null
 };
 
-// Decodes an image file (JPEG, PNG, BMP, GIF, PSD, PIC, TGA) to 8-bit RGBA.
+// Decodes an image file (JPEG, PNG, BMP, GIF, PSD, PIC, TGA) to 8-bit RGBA,
+// with the corrections of image_corrections.h.
 // The caller releases the pixels with FreeDecodedImage.
 DecodedImage DecodeImageFile(const char* path);
 void FreeDecodedImage(DecodedImage& image);

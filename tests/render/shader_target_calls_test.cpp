@@ -243,6 +243,7 @@ TEST_F(GLCalls, ShaderHandlesOfRecordsNotLoaded) {
       {"SetShader(2)", true, fixedPipeline},
       {"SetShader(5)", true, fixedPipeline},
       {"SetShader(10)", true, fixedPipeline},
+      {"SetShader(0)", true, fixedPipeline},
       {"SetShader(-1)", true, fixedPipeline},
       {"SetShader(11)", false, {}},
       {"SetShader(1000)", false, {}},

@@ -28,6 +28,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Mesa for GL where the system has no other driver; strobe-record's tools;
 # the linter that knows strobe's globals.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xvfb, xauth, x11-utils, ffmpeg")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xvfb, x11-utils, ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "lua-check")
 include(CPack)

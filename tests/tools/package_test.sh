@@ -36,19 +36,21 @@ done
 # An installed example, copied to a temporary folder, runs on the installed host.
 cp -r /usr/share/strobe/examples/render_targets /usr/share/strobe/examples/profiling "$scratch/"
 for example in render_targets profiling; do
-  out=$(cd "$scratch/$example" && run_host_for strobe . 2)
+  out=$(run_host strobe "$scratch/$example")
+  expect_contains "$out" "window: yes" "installed $example"
   expect_no_diagnostics "$out" "installed $example"
 done
 
 # The stripped binary still exports the profiler module's entry points.
 mkdir -p "$scratch/loadlib/res"
 echo 'print("module " .. package.loadlib("", "luaopen_ProfilerLua")()._NAME)' > "$scratch/loadlib/res/main.lua"
-out=$(run_host_for strobe "$scratch/loadlib" 2)
+out=$(run_host strobe "$scratch/loadlib")
 expect_contains "$out" "module Zone Profiler" "package.loadlib in the installed strobe"
 
 # strobe-new and strobe-record from the package.
 (cd "$scratch" && strobe-new game >/dev/null) || fail "installed strobe-new"
-out=$(run_host_for strobe "$scratch/game" 2)
+out=$(run_host strobe "$scratch/game")
+expect_contains "$out" "window: yes" "a program from the installed strobe-new"
 expect_contains "$out" "started with 0 argument(s)" "a program from the installed strobe-new"
 (cd "$scratch/game" && STROBE= strobe-record --seconds 1 --fps 10 "$scratch/game.mp4" >/dev/null 2>&1) ||
   fail "installed strobe-record"

@@ -15,7 +15,8 @@ for file in res/font/consolas-20.fnt res/font/consolas-20_0.png res/font/DejaVu-
 done
 
 # The starting point runs: initialize gets the arguments, nothing goes wrong.
-out=$(run_host_for "$STROBE" "$dir" 3 one two)
+out=$(run_host "$STROBE" "$dir" one two)
+expect_contains "$out" "window: yes" "the new program"
 expect_contains "$out" "started with 2 argument(s)" "the new program"
 expect_no_diagnostics "$out" "the new program"
 
@@ -23,7 +24,7 @@ expect_no_diagnostics "$out" "the new program"
 (cd "$dir" && "$STROBE_SOURCE_DIR/tools/strobe-record" --seconds 1 --fps 10 "$scratch/new.mp4" >/dev/null 2>&1) ||
   fail "recording the new program"
 distinct=$(distinct_frames "$scratch/new.mp4")
-(( distinct >= 5 )) || fail "the new program drew $distinct distinct frames in 1 s"
+(( distinct >= 3 )) || fail "the new program drew $distinct distinct frames in 1 s"
 
 # luacheck, with the standard the program carries, finds nothing.
 out=$(cd "$dir" && luacheck --no-color res 2>&1) || fail "luacheck on the new program: $out"

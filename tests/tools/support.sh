@@ -17,13 +17,31 @@ finish() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Runs the host in `dir` for `seconds` on a private X server with silent audio;
-# prints what it printed.
-run_host_for() {  # strobe dir seconds [args...]
-  local strobe=$1 dir=$2 seconds=$3
-  shift 3
-  (cd "$dir" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-     timeout -s TERM "$seconds" "$strobe" "$@" 2>&1) || true
+# Runs the host in `dir` on a private X server with silent audio until it has
+# had its window open for a second (or has ended, or 30 s have passed, since
+# start-up on a loaded machine can take seconds), then ends it. Prints what it
+# printed, then "window: yes" or "window: no".
+run_host() {  # strobe dir [args...]
+  local strobe=$1 dir=$2
+  shift 2
+  local log=$scratch/host-$RANDOM display_file=$scratch/display-$RANDOM
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" 2>/dev/null &
+  local server=$!
+  for _ in $(seq 300); do [[ -s $display_file ]] && break; sleep 0.1; done
+  local display=:$(head -n 1 "$display_file")
+  (cd "$dir" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$strobe" "$@" >"$log" 2>&1) &
+  local host=$! window=no
+  for _ in $(seq 300); do
+    if DISPLAY=$display xwininfo -name strobe >/dev/null 2>&1; then window=yes; sleep 1; break; fi
+    kill -0 $host 2>/dev/null || break
+    sleep 0.1
+  done
+  kill $host 2>/dev/null || true
+  wait $host 2>/dev/null || true
+  kill $server 2>/dev/null || true
+  wait $server 2>/dev/null || true
+  cat "$log"
+  echo "window: $window"
 }
 
 # Fails when the host's output holds any of its diagnostics.

@@ -10,8 +10,9 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/strobe-new ${CMAKE_SOURCE_DIR}/tools/
         DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(STROBE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/strobe)
+# Running the profiling example in place leaves its report behind: not shipped.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/res ${CMAKE_SOURCE_DIR}/examples ${CMAKE_SOURCE_DIR}/editor
-        DESTINATION ${STROBE_DATA_DIR})
+        DESTINATION ${STROBE_DATA_DIR} PATTERN profile.txt EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/.luacheckrc ${CMAKE_SOURCE_DIR}/.luarc.json
         DESTINATION ${STROBE_DATA_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/demo.png DESTINATION ${STROBE_DATA_DIR}/docs)

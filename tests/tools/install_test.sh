@@ -18,7 +18,7 @@ for file in README.md .luacheckrc .luarc.json editor/strobe.lua editor/profiler.
 done
 for example in "$STROBE_SOURCE_DIR"/examples/*/; do
   name=$(basename "$example")
-  diff -r "$example" "$share/examples/$name" >/dev/null || fail "examples/$name not installed as it is"
+  diff -r -x profile.txt "$example" "$share/examples/$name" >/dev/null || fail "examples/$name not installed as it is"
 done
 
 # An example in a temporary folder (with the demo's files it uses beside it, as installed).

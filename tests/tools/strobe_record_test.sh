@@ -23,10 +23,12 @@ seconds=2 fps=10
 check_recording() {  # file expected-size
   local file=$1
   [[ -s $file ]] || { fail "$file: no video written"; return; }
-  local size frames distinct
+  local size frames distinct rate
   size=$(video_size "$file")
   [[ $size == "$2" ]] || fail "$file: video is $size, not $2"
   frames=$(video_frames "$file")
+  rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$file")
+  [[ $rate == "$fps/1" ]] || fail "$file: $rate frames per second, not $fps"
   distinct=$(distinct_frames "$file")
   # At least 0.8 x N x F frames, and the box moved between many of them (a
   # loaded machine may draw fewer frames than are captured).

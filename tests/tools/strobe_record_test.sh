@@ -66,7 +66,9 @@ empty|--seconds 1|no res/main.lua here
 nowindow|--seconds 1|strobe ended without opening a window
 program|--seconds 0|--seconds wants a positive number
 program|--fps 2.5|--fps wants a positive integer
+program|--seconds 0.0|--seconds wants a positive number
 program|--size 320|--size wants WxH
+program|--size 321x240|--size wants WxH with even sides
 program|--frames 3|usage: strobe-record
 CASES
 finish

@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick python3-pil apitrace sox libsox-fmt-all
+  lua-check ffmpeg
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,45 @@
+---@meta profiler
+-- The strobe host's `profiler` module for the Lua language server:
+-- `local profiler = require "profiler"` (which also sets the global `profiler`).
+
+---@class profiler
+---@field _COPYRIGHT string
+---@field _DESCRIPTION string
+---@field _NAME string "Zone Profiler"
+---@field _VERSION string "1.0"
+profiler = {}
+
+---Folds the counts since the previous update into the averages.
+function profiler.update() end
+
+---Drops the call tree and starts over.
+function profiler.clear() end
+
+---Writes the sorted list and the call tree to a file (replacing it), or to standard output without a name.
+---@param file? string
+function profiler.output(file) end
+
+---With a number sets the damping of the averages (0: the plain last interval); without one returns it.
+---@param d? number
+---@return number? damping
+function profiler.damping(d) end
+
+---Makes every named script function a zone (installs the call hook).
+function profiler.start() end
+
+---Removes the call hook.
+function profiler.stop() end
+
+---True while the call hook is installed.
+---@return boolean
+function profiler.is_running() end
+
+---The call-tree report of the last update.
+---@return string
+function profiler.tree_string() end
+
+---The zones sorted by self time, as of the last update.
+---@return string
+function profiler.flat_string() end
+
+return profiler

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# strobe-new DIR makes a program that runs where it was made (cd DIR && strobe),
+# draws, passes luacheck with the standard it brings, and carries the default
+# font and the editor files; it never overwrites a res/main.lua.
+. "$(dirname "$0")/support.sh"
+new="$STROBE_SOURCE_DIR/tools/strobe-new"
+dir=$scratch/my\ program
+
+out=$("$new" "$dir" 2>&1) || fail "strobe-new: $out"
+expect_contains "$out" "cd $dir && strobe" "strobe-new's hint"
+for file in res/font/consolas-20.fnt res/font/consolas-20_0.png res/font/DejaVu-LICENSE.txt \
+            editor/strobe.lua editor/profiler.lua .luacheckrc .luarc.json; do
+  source_file=$STROBE_SOURCE_DIR/$file
+  cmp -s "$dir/$file" "$source_file" || fail "$file is not a copy of the project's"
+done
+
+# The starting point runs: initialize gets the arguments, nothing goes wrong.
+out=$(run_host "$STROBE" "$dir" one two)
+expect_contains "$out" "window: yes" "the new program"
+expect_contains "$out" "started with 2 argument(s)" "the new program"
+expect_no_diagnostics "$out" "the new program"
+
+# ...and draws a moving picture (recorded the way a user would share it).
+(cd "$dir" && "$STROBE_SOURCE_DIR/tools/strobe-record" --seconds 1 --fps 10 "$scratch/new.mp4" >/dev/null 2>&1) ||
+  fail "recording the new program"
+distinct=$(distinct_frames "$scratch/new.mp4")
+(( distinct >= 3 )) || fail "the new program drew $distinct distinct frames in 1 s"
+
+# luacheck, with the standard the program carries, finds nothing.
+out=$(cd "$dir" && luacheck --no-color res 2>&1) || fail "luacheck on the new program: $out"
+
+# A second run keeps the script; a folder without one gets it, other files stay.
+echo "-- mine" > "$dir/res/main.lua"
+status=0
+out=$("$new" "$dir" 2>&1) || status=$?
+[[ $status -ne 0 ]] || fail "strobe-new over an existing res/main.lua succeeded"
+expect_contains "$out" "exists; not overwriting it" "strobe-new over an existing program"
+[[ $(cat "$dir/res/main.lua") == "-- mine" ]] || fail "strobe-new changed an existing res/main.lua"
+
+mkdir -p "$scratch/half"
+echo "my = 1" > "$scratch/half/.luacheckrc"
+"$new" "$scratch/half" >/dev/null || fail "strobe-new in a folder without res/main.lua"
+[[ -s $scratch/half/res/main.lua ]] || fail "no res/main.lua made"
+[[ $(cat "$scratch/half/.luacheckrc") == "my = 1" ]] || fail "strobe-new replaced an existing .luacheckrc"
+
+status=0
+"$new" >/dev/null 2>&1 || status=$?
+[[ $status -eq 2 ]] || fail "strobe-new without DIR exits $status, not 2 (usage)"
+finish

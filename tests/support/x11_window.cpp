@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -122,6 +123,12 @@ PrivateXServer::PrivateXServer() {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) display_ = ":" + number;
+}
+
+bool PrivateXServer::setKeyboardLayout(const std::string& layout) {
+  if (display_.empty()) return false;
+  const std::string command = "setxkbmap -display '" + display_ + "' '" + layout + "' 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 PrivateXServer::~PrivateXServer() {

@@ -27,6 +27,35 @@ void ApplyGLDefaults() {
   glLineWidth(1.0f);
 }
 
+void SetUpContext(int width, int height) {
+  glfwSwapInterval(1);
+  glewInit();
+  ApplyGLDefaults();
+
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+GLFWwindow* CreateWindow(int width, int height) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  GLFWwindow* created = glfwCreateWindow(width, height, "strobe", nullptr, nullptr);
+  if (created != nullptr) glfwMakeContextCurrent(created);
+  return created;
+}
+
 }  // namespace
 
 void InitWindowing() { glfwInit(); }
@@ -36,36 +65,29 @@ void TerminateWindowing() {
   window = nullptr;
 }
 
-bool OpenWindow(int width, int height) {
-  if (window == nullptr && width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize) {
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_RED_BITS, 8);
-    glfwWindowHint(GLFW_GREEN_BITS, 8);
-    glfwWindowHint(GLFW_BLUE_BITS, 8);
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    window = glfwCreateWindow(width, height, "strobe", nullptr, nullptr);
-    if (window != nullptr) {
-      glfwMakeContextCurrent(window);
-      glfwSwapInterval(1);
-      glewInit();
-      ApplyGLDefaults();
-
-      glMatrixMode(GL_PROJECTION);
-      glPushMatrix();
-      glLoadIdentity();
-      glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      glLoadIdentity();
-      return true;
-    }
+bool FitWindowSize(int& width, int& height) {
+  if (width < 0 || height < 0 || width > kMaxWindowSize || height > kMaxWindowSize) return false;
+  if (width == 0 && height == 0) {
+    width = 640;
+    height = 480;
+  } else if (width == 0) {
+    width = height * 4 / 3;
+  } else if (height == 0) {
+    height = width * 3 / 4;
   }
-  std::printf("Error, could not create window.");
-  return false;
+  return width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize;
+}
+
+bool OpenWindow(int width, int height) {
+  const bool fits = FitWindowSize(width, height);
+  const bool alreadyOpen = window != nullptr;
+  if (!alreadyOpen && fits) window = CreateWindow(width, height);
+  const bool created = !alreadyOpen && window != nullptr;
+  if (!created) std::printf("Error, could not create window.");
+  // Without a context the GL steps would change nothing.
+  if (window == nullptr) return false;
+  SetUpContext(width, height);
+  return created;
 }
 
 bool IsWindowOpen() { return window != nullptr && !glfwWindowShouldClose(window); }

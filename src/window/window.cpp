@@ -9,6 +9,9 @@
 namespace {
 
 GLFWwindow* window = nullptr;
+// Taken at each event poll: GLFW would ask the X server for the cursor on
+// every call, so a script would see it move within one frame.
+MouseState mouseAtLastPoll;
 
 void ApplyGLDefaults() {
   glShadeModel(GL_SMOOTH);
@@ -56,6 +59,16 @@ GLFWwindow* CreateWindow(int width, int height) {
   return created;
 }
 
+void TakeMouseState() {
+  double x = 0.0;
+  double y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  mouseAtLastPoll.x = static_cast<int>(std::floor(x));
+  mouseAtLastPoll.y = static_cast<int>(std::floor(y));
+  mouseAtLastPoll.left = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+  mouseAtLastPoll.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+}
+
 }  // namespace
 
 void InitWindowing() { glfwInit(); }
@@ -63,6 +76,7 @@ void InitWindowing() { glfwInit(); }
 void TerminateWindowing() {
   glfwTerminate();
   window = nullptr;
+  mouseAtLastPoll = MouseState{};
 }
 
 bool FitWindowSize(int& width, int& height) {
@@ -87,6 +101,7 @@ bool OpenWindow(int width, int height) {
   // Without a context the GL steps would change nothing.
   if (window == nullptr) return false;
   SetUpContext(width, height);
+  if (created) TakeMouseState();
   return created;
 }
 
@@ -97,6 +112,7 @@ bool HasWindow() { return window != nullptr; }
 void SwapBuffersAndPollEvents() {
   glfwSwapBuffers(window);
   glfwPollEvents();
+  TakeMouseState();
 }
 
 int KeyCodeForName(const char* name, unsigned long length) {
@@ -114,15 +130,4 @@ bool IsKeyDown(int keyCode) {
   return glfwGetKey(window, keyCode) == GLFW_PRESS;
 }
 
-MouseState PollMouse() {
-  MouseState state;
-  if (window == nullptr) return state;
-  double x = 0.0;
-  double y = 0.0;
-  glfwGetCursorPos(window, &x, &y);
-  state.x = static_cast<int>(std::floor(x));
-  state.y = static_cast<int>(std::floor(y));
-  state.left = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-  state.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
-  return state;
-}
+MouseState PollMouse() { return mouseAtLastPoll; }

@@ -42,4 +42,5 @@ struct MouseState {
   bool left = false;
   bool right = false;
 };
+// The mouse as of the last event poll (the last swap, or the window's opening).
 MouseState PollMouse();

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "window/shifted_key_names.h"
+
 namespace {
 
 GLFWwindow* window = nullptr;
+CharacterKeys characterKeys{};
 // Taken at each event poll: GLFW would ask the X server for the cursor on
 // every call, so a script would see it move within one frame.
 MouseState mouseAtLastPoll;
@@ -59,6 +62,13 @@ GLFWwindow* CreateWindow(int width, int height) {
   return created;
 }
 
+const char* UnshiftedKeyName(int key) { return glfwGetKeyName(key, 0); }
+
+CharacterKeys MapCurrentLayout() {
+  ReadShiftedKeyLayout();
+  return MapCharactersToKeys(UnshiftedKeyName, ShiftedKeyName);
+}
+
 void TakeMouseState() {
   double x = 0.0;
   double y = 0.0;
@@ -67,6 +77,13 @@ void TakeMouseState() {
   mouseAtLastPoll.y = static_cast<int>(std::floor(y));
   mouseAtLastPoll.left = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
   mouseAtLastPoll.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+}
+
+// GLFW's own code for a character: the key in that place on a US keyboard.
+bool IsUSKeyCode(int code) {
+  return code == GLFW_KEY_SPACE || code == GLFW_KEY_APOSTROPHE || (code >= GLFW_KEY_COMMA && code <= GLFW_KEY_9) ||
+         code == GLFW_KEY_SEMICOLON || code == GLFW_KEY_EQUAL || (code >= GLFW_KEY_A && code <= GLFW_KEY_Z) ||
+         (code >= GLFW_KEY_LEFT_BRACKET && code <= GLFW_KEY_RIGHT_BRACKET) || code == GLFW_KEY_GRAVE_ACCENT;
 }
 
 }  // namespace
@@ -101,7 +118,10 @@ bool OpenWindow(int width, int height) {
   // Without a context the GL steps would change nothing.
   if (window == nullptr) return false;
   SetUpContext(width, height);
-  if (created) TakeMouseState();
+  if (created) {
+    characterKeys = MapCurrentLayout();
+    TakeMouseState();
+  }
   return created;
 }
 
@@ -119,15 +139,35 @@ int KeyCodeForName(const char* name, unsigned long length) {
   if (length == 0) return 0;
   const unsigned char first = static_cast<unsigned char>(name[0]);
   if (first >= 'a' && first <= 'z') return first - 'a' + 'A';
-  // GLFW numbers printable keys by their upper-case character, from the space
-  // bar (32) upwards; one byte cannot name the special keys above 255.
-  if (first < GLFW_KEY_SPACE || first > 127) return 0;
+  if (first < ' ' || first > '~') return 0;
   return first;
 }
 
+CharacterKeys MapCharactersToKeys(KeyNamer unshiftedName, KeyNamer shiftedName) {
+  CharacterKeys keys{};
+  const auto take = [&keys](KeyNamer nameOf, int firstKey, int lastKey) {
+    for (int key = firstKey; key <= lastKey; ++key) {
+      const char* name = nameOf(key);
+      // One printable ASCII character; other names (umlauts, accents) are no
+      // character GetKey can ask for.
+      if (name == nullptr || name[0] < ' ' || name[0] > '~' || name[1] != '\0') continue;
+      int character = name[0];
+      if (character >= 'a' && character <= 'z') character += 'A' - 'a';
+      if (keys[character] == 0) keys[character] = key;
+    }
+  };
+  take(unshiftedName, GLFW_KEY_SPACE, GLFW_KEY_KP_0 - 1);
+  take(shiftedName, GLFW_KEY_SPACE, GLFW_KEY_KP_0 - 1);
+  take(unshiftedName, GLFW_KEY_KP_0, GLFW_KEY_LAST);
+  for (int character = ' '; character <= '~'; ++character)
+    if (keys[character] == 0 && IsUSKeyCode(character)) keys[character] = character;
+  return keys;
+}
+
 bool IsKeyDown(int keyCode) {
-  if (window == nullptr || keyCode == 0) return false;
-  return glfwGetKey(window, keyCode) == GLFW_PRESS;
+  if (window == nullptr || keyCode <= 0 || keyCode >= static_cast<int>(characterKeys.size())) return false;
+  const int key = characterKeys[keyCode];
+  return key != 0 && glfwGetKey(window, key) == GLFW_PRESS;
 }
 
 MouseState PollMouse() { return mouseAtLastPoll; }

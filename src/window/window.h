@@ -2,6 +2,8 @@
 // The one window, its GL context, the GL defaults, the pixel projection, and
 // key and mouse polling, on GLFW 3.
 
+#include <array>
+
 void InitWindowing();
 void TerminateWindowing();
 
@@ -31,10 +33,23 @@ bool HasWindow();
 // Shows the frame and takes in window events (keys, mouse, close request).
 void SwapBuffersAndPollEvents();
 
-// Key code from the first byte of a key name: a-z count as A-Z. Returns 0
-// (no key) for an empty name and for bytes outside printable ASCII.
+// Character code from the first byte of a key name: a-z count as A-Z. Returns
+// 0 (no key) for an empty name and for bytes outside printable ASCII.
 int KeyCodeForName(const char* name, unsigned long length);
+// Whether the key that types the character `keyCode` (from KeyCodeForName) on
+// the keyboard layout of the window's opening is down.
 bool IsKeyDown(int keyCode);
+
+// For each printable ASCII character (letters by their upper case), the GLFW
+// key that types it; 0 where there is none. GLFW numbers keys by where they sit
+// on a US keyboard, so the table comes from the text the layout gives each key
+// (the name functions: one printable character, or null). In this order, the
+// first key found wins: a main-block key that types the character unshifted,
+// one that types it shifted (French digits, German '/'), a keypad key, and
+// last the US key (Latin letters on a Russian layout keep their places).
+using KeyNamer = const char* (*)(int key);
+using CharacterKeys = std::array<int, 128>;
+CharacterKeys MapCharactersToKeys(KeyNamer unshiftedName, KeyNamer shiftedName);
 
 struct MouseState {
   int x = 0;

@@ -2,6 +2,7 @@
 // private X server switched to the layout with setxkbmap.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -14,10 +15,12 @@
 
 namespace {
 
-// Prints the characters whose keys are down whenever that changes.
+// Prints the characters whose keys are down whenever that changes, and adds
+// a line to the file named by its argument so the test knows it was seen.
 const char* kKeysDownScript = R"(
 OpenWindow(200, 150)
-function initialize() end
+local seen
+function initialize(args) seen = args[1] end
 local watched = "aqwyzm;,1&/7 "
 local last
 local started
@@ -28,10 +31,21 @@ function update(time)
     local c = watched:sub(i, i)
     if GetKey(c) then down = down .. c end
   end
-  if down ~= last then print("down=[" .. down .. "]") last = down end
-  if time - started > 20 then os.exit(0) end
+  if down ~= last then
+    print("down=[" .. down .. "]")
+    last = down
+    local file = io.open(seen, "a")
+    file:write("\n")
+    file:close()
+  end
+  if time - started > 60 then os.exit(0) end
 end
 )";
+
+// Waits until `path` holds at least `count` lines.
+void WaitForLines(const std::string& path, int count) {
+  for (int i = 0; i < 500 && CountOccurrences(ReadFile(path), "\n") < count; ++i) SleepSeconds(0.01);
+}
 
 struct Press {
   unsigned long keysym;  // pressed on the key that types it on the layout
@@ -66,34 +80,41 @@ TEST(KeyboardLayout, GetKeyPollsTheKeyThatTypesTheCharacter) {
     PrivateXServer server;
     ASSERT_FALSE(server.display().empty());
     ASSERT_TRUE(server.setKeyboardLayout(c.layout));
+    const std::string seen = ::testing::TempDir() + "strobe_keys_" + std::to_string(getpid()) + "_" + c.layout;
+    unlink(seen.c_str());
     HostRunOptions options;
-    options.timeoutSeconds = 30;
+    options.timeoutSeconds = 90;
+    options.arguments = {seen};
     options.environment.push_back({"DISPLAY", server.display()});
+    // Each press and release is held until the script has reported a change
+    // (or 5 s have passed), however slowly frames come.
     options.whileRunning = [&](pid_t pid) {
       X11Session x11(server.display());
       if (!x11.waitForWindowOf(pid)) return;
       x11.focus();
-      SleepSeconds(0.3);
+      WaitForLines(seen, 1);
+      int lines = 1;
       for (const Press& press : c.presses) {
         x11.key(press.keysym, true);
-        SleepSeconds(0.3);
+        WaitForLines(seen, ++lines);
         x11.key(press.keysym, false);
-        SleepSeconds(0.3);
+        WaitForLines(seen, ++lines);
       }
       x11.requestClose();
     };
     const HostRunResult run = RunHost(kKeysDownScript, options);
+    unlink(seen.c_str());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     std::vector<std::string> expected = {"down=[]"};
     for (const Press& press : c.presses) {
       expected.push_back(std::string("down=[") + press.down + "]");
       expected.push_back("down=[]");
     }
-    std::vector<std::string> seen;
+    std::vector<std::string> reported;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("down=", 0) == 0) seen.push_back(line);
-    EXPECT_EQ(seen, expected) << run.output;
+      if (line.rfind("down=", 0) == 0) reported.push_back(line);
+    EXPECT_EQ(reported, expected) << run.output;
   }
 }
 

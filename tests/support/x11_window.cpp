@@ -13,6 +13,16 @@
 
 namespace {
 
+XErrorHandler defaultErrorHandler = nullptr;
+
+// Other processes' windows on a shared display can vanish between listing
+// them and reading their properties; Xlib's default handler would end the
+// test process for that.
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
+}
+
 Window FindWindowOfProcess(Display* display, Window root, Atom pidAtom, pid_t pid) {
   Window rootReturn;
   Window parent;
@@ -46,7 +56,10 @@ Window FindWindowOfProcess(Display* display, Window root, Atom pidAtom, pid_t pi
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 X11Session::X11Session(const std::string& display)
-    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {}
+    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
+  XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindows);
+  if (previous != IgnoreVanishedWindows) defaultErrorHandler = previous;
+}
 
 X11Session::~X11Session() {
   if (display_) XCloseDisplay(display_);

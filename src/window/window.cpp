@@ -6,9 +6,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "window/shifted_key_names.h"
+
 namespace {
 
 GLFWwindow* window = nullptr;
+CharacterKeys characterKeys{};
+// Taken at each event poll: GLFW would ask the X server for the cursor on
+// every call, so a script would see it move within one frame.
+MouseState mouseAtLastPoll;
 
 void ApplyGLDefaults() {
   glShadeModel(GL_SMOOTH);
@@ -27,6 +33,59 @@ void ApplyGLDefaults() {
   glLineWidth(1.0f);
 }
 
+void SetUpContext(int width, int height) {
+  glfwSwapInterval(1);
+  glewInit();
+  ApplyGLDefaults();
+
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+GLFWwindow* CreateWindow(int width, int height) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  GLFWwindow* created = glfwCreateWindow(width, height, "strobe", nullptr, nullptr);
+  if (created != nullptr) glfwMakeContextCurrent(created);
+  return created;
+}
+
+const char* UnshiftedKeyName(int key) { return glfwGetKeyName(key, 0); }
+
+CharacterKeys MapCurrentLayout() {
+  ReadShiftedKeyLayout();
+  return MapCharactersToKeys(UnshiftedKeyName, ShiftedKeyName);
+}
+
+void TakeMouseState() {
+  double x = 0.0;
+  double y = 0.0;
+  glfwGetCursorPos(window, &x, &y);
+  mouseAtLastPoll.x = static_cast<int>(std::floor(x));
+  mouseAtLastPoll.y = static_cast<int>(std::floor(y));
+  mouseAtLastPoll.left = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+  mouseAtLastPoll.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+}
+
+// GLFW's own code for a character: the key in that place on a US keyboard.
+bool IsUSKeyCode(int code) {
+  return code == GLFW_KEY_SPACE || code == GLFW_KEY_APOSTROPHE || (code >= GLFW_KEY_COMMA && code <= GLFW_KEY_9) ||
+         code == GLFW_KEY_SEMICOLON || code == GLFW_KEY_EQUAL || (code >= GLFW_KEY_A && code <= GLFW_KEY_Z) ||
+         (code >= GLFW_KEY_LEFT_BRACKET && code <= GLFW_KEY_RIGHT_BRACKET) || code == GLFW_KEY_GRAVE_ACCENT;
+}
+
 }  // namespace
 
 void InitWindowing() { glfwInit(); }
@@ -34,38 +93,36 @@ void InitWindowing() { glfwInit(); }
 void TerminateWindowing() {
   glfwTerminate();
   window = nullptr;
+  mouseAtLastPoll = MouseState{};
+}
+
+bool FitWindowSize(int& width, int& height) {
+  if (width < 0 || height < 0 || width > kMaxWindowSize || height > kMaxWindowSize) return false;
+  if (width == 0 && height == 0) {
+    width = 640;
+    height = 480;
+  } else if (width == 0) {
+    width = height * 4 / 3;
+  } else if (height == 0) {
+    height = width * 3 / 4;
+  }
+  return width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize;
 }
 
 bool OpenWindow(int width, int height) {
-  if (window == nullptr && width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize) {
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_RED_BITS, 8);
-    glfwWindowHint(GLFW_GREEN_BITS, 8);
-    glfwWindowHint(GLFW_BLUE_BITS, 8);
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 0);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    window = glfwCreateWindow(width, height, "strobe", nullptr, nullptr);
-    if (window != nullptr) {
-      glfwMakeContextCurrent(window);
-      glfwSwapInterval(1);
-      glewInit();
-      ApplyGLDefaults();
-
-      glMatrixMode(GL_PROJECTION);
-      glPushMatrix();
-      glLoadIdentity();
-      glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      glLoadIdentity();
-      return true;
-    }
+  const bool fits = FitWindowSize(width, height);
+  const bool alreadyOpen = window != nullptr;
+  if (!alreadyOpen && fits) window = CreateWindow(width, height);
+  const bool created = !alreadyOpen && window != nullptr;
+  if (!created) std::printf("Error, could not create window.");
+  // Without a context the GL steps would change nothing.
+  if (window == nullptr) return false;
+  SetUpContext(width, height);
+  if (created) {
+    characterKeys = MapCurrentLayout();
+    TakeMouseState();
   }
-  std::printf("Error, could not create window.");
-  return false;
+  return created;
 }
 
 bool IsWindowOpen() { return window != nullptr && !glfwWindowShouldClose(window); }
@@ -75,32 +132,42 @@ bool HasWindow() { return window != nullptr; }
 void SwapBuffersAndPollEvents() {
   glfwSwapBuffers(window);
   glfwPollEvents();
+  TakeMouseState();
 }
 
 int KeyCodeForName(const char* name, unsigned long length) {
   if (length == 0) return 0;
   const unsigned char first = static_cast<unsigned char>(name[0]);
   if (first >= 'a' && first <= 'z') return first - 'a' + 'A';
-  // GLFW numbers printable keys by their upper-case character, from the space
-  // bar (32) upwards; one byte cannot name the special keys above 255.
-  if (first < GLFW_KEY_SPACE || first > 127) return 0;
+  if (first < ' ' || first > '~') return 0;
   return first;
 }
 
-bool IsKeyDown(int keyCode) {
-  if (window == nullptr || keyCode == 0) return false;
-  return glfwGetKey(window, keyCode) == GLFW_PRESS;
+CharacterKeys MapCharactersToKeys(KeyNamer unshiftedName, KeyNamer shiftedName) {
+  CharacterKeys keys{};
+  const auto take = [&keys](KeyNamer nameOf, int firstKey, int lastKey) {
+    for (int key = firstKey; key <= lastKey; ++key) {
+      const char* name = nameOf(key);
+      // One printable ASCII character; other names (umlauts, accents) are no
+      // character GetKey can ask for.
+      if (name == nullptr || name[0] < ' ' || name[0] > '~' || name[1] != '\0') continue;
+      int character = name[0];
+      if (character >= 'a' && character <= 'z') character += 'A' - 'a';
+      if (keys[character] == 0) keys[character] = key;
+    }
+  };
+  take(unshiftedName, GLFW_KEY_SPACE, GLFW_KEY_KP_0 - 1);
+  take(shiftedName, GLFW_KEY_SPACE, GLFW_KEY_KP_0 - 1);
+  take(unshiftedName, GLFW_KEY_KP_0, GLFW_KEY_LAST);
+  for (int character = ' '; character <= '~'; ++character)
+    if (keys[character] == 0 && IsUSKeyCode(character)) keys[character] = character;
+  return keys;
 }
 
-MouseState PollMouse() {
-  MouseState state;
-  if (window == nullptr) return state;
-  double x = 0.0;
-  double y = 0.0;
-  glfwGetCursorPos(window, &x, &y);
-  state.x = static_cast<int>(std::floor(x));
-  state.y = static_cast<int>(std::floor(y));
-  state.left = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-  state.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
-  return state;
+bool IsKeyDown(int keyCode) {
+  if (window == nullptr || keyCode <= 0 || keyCode >= static_cast<int>(characterKeys.size())) return false;
+  const int key = characterKeys[keyCode];
+  return key != 0 && glfwGetKey(window, key) == GLFW_PRESS;
 }
+
+MouseState PollMouse() { return mouseAtLastPoll; }

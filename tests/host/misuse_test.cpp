@@ -101,15 +101,18 @@ void PrintTo(const WindowSizeCase& c, std::ostream* out) { *out << "OpenWindow("
 
 // One run each: a size that is taken opens the one window.
 const WindowSizeCase kWindowSizeCases[] = {
-    {"Nothing", "", false},
-    {"Nil", "nil, nil", false},
-    {"Zero", "0, 0", false},
+    // Sides read as 0 are filled in (640 x 480, or 4:3 from the other side).
+    {"Nothing", "", true},
+    {"Nil", "nil, nil", true},
+    {"Zero", "0, 0", true},
     {"NegativeWidth", "-1, 64", false},
     {"NegativeHeight", "64, -1", false},
-    {"Tables", "{}, {}", false},
-    {"Booleans", "true, true", false},
-    {"Words", "'wide', 'tall'", false},
-    {"NotANumber", "0 / 0, 64", false},
+    {"Tables", "{}, {}", true},
+    {"Booleans", "true, true", true},
+    {"Words", "'wide', 'tall'", true},
+    {"NotANumber", "0 / 0, 64", true},
+    {"ZeroHighOnceFilledIn", "1, 0", false},
+    {"AboveTheLimitOnceFilledIn", "0, 12289", false},
     {"MinusHuge", "-math.huge, 64", false},
     {"BelowInt32", "-2 ^ 31 - 1, 64", false},
     {"Int32Overflow", "2 ^ 31, 64", false},

@@ -51,14 +51,15 @@ const OutputCase kStartupCases[] = {
      {},
      "init\n"},
     {"FailedWindowIsReportedWithoutLineEnd",
-     "OpenWindow(0, 100)\nprint('|after')\nfunction initialize() end\nfunction update() print('update') end",
+     "OpenWindow(-1, 100)\nprint('|after')\nfunction initialize() end\nfunction update() print('update') end",
      {},
      "Error, could not create window.|after\n"},
     {"BindingsWithFewerArgumentsKeepTheStackSound",
-     "print(GetKey())\nprint(select('#', GetKey()))\nOpenWindow(320)\nprint('|', select('#', OpenWindow()))\n"
-     "function initialize() end",
+     // OpenWindow(-1) is refused; OpenWindow() opens 640 x 480.
+     "print(GetKey())\nprint(select('#', GetKey()))\nOpenWindow(-1)\nprint('|', select('#', OpenWindow()))\n"
+     "function initialize() end\nfunction update() os.exit(0) end",
      {},
-     "false\n1\nError, could not create window.Error, could not create window.|\t0\n"},
+     "false\n1\nError, could not create window.|\t0\n"},
     {"BindingsWithMoreArgumentsGiveTheSameResults",
      "print(select('#', GetKey('a', 1, 2, 3)), GetKey('a', 1, 2, 3))\n"
      "print(select('#', GetMouse(7, 8)), GetMouse(7, 8))\nfunction initialize() end",

@@ -8,9 +8,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
+
+XErrorHandler defaultErrorHandler = nullptr;
+
+// Other processes' windows on a shared display can vanish between listing
+// them and reading their properties; Xlib's default handler would end the
+// test process for that.
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
+}
 
 Window FindWindowOfProcess(Display* display, Window root, Atom pidAtom, pid_t pid) {
   Window rootReturn;
@@ -45,7 +56,10 @@ Window FindWindowOfProcess(Display* display, Window root, Atom pidAtom, pid_t pi
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 X11Session::X11Session(const std::string& display)
-    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {}
+    : display_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {
+  XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindows);
+  if (previous != IgnoreVanishedWindows) defaultErrorHandler = previous;
+}
 
 X11Session::~X11Session() {
   if (display_) XCloseDisplay(display_);
@@ -122,6 +136,12 @@ PrivateXServer::PrivateXServer() {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) display_ = ":" + number;
+}
+
+bool PrivateXServer::setKeyboardLayout(const std::string& layout) {
+  if (display_.empty()) return false;
+  const std::string command = "setxkbmap -display '" + display_ + "' '" + layout + "' 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 PrivateXServer::~PrivateXServer() {

@@ -47,6 +47,9 @@ class PrivateXServer {
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   // ":N", or empty when the server could not be started.
   const std::string& display() const { return display_; }
+  // Switches the server's keyboard to an XKB layout ("de", "fr") with setxkbmap;
+  // false when that fails.
+  bool setKeyboardLayout(const std::string& layout);
 
  private:
   pid_t pid_ = -1;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "gl_window.h"
 #include "host_runner.h"
 #include "window/window.h"
@@ -166,6 +168,66 @@ TEST(Input, KeysAndMouseFollowRealEvents) {
   EXPECT_NE(run.output.find("mouse=17,23,true,true"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("empty=true"), std::string::npos);
   EXPECT_EQ(run.output.find("high=true"), std::string::npos);
+}
+
+// Once the pointer rests at (10, 10), one update signals the test through a
+// file, waits inside itself until the test has moved the pointer, and reads
+// the mouse again; the next update reads it once more.
+const char* kMouseWithinOneUpdateScript = R"(
+OpenWindow(200, 150)
+local ready, moved
+function initialize(args) ready, moved = args[1], args[2] end
+local waited = false
+local started
+function update(time)
+  started = started or time
+  local x, y = GetMouse()
+  if waited then
+    print(string.format("next update: %d,%d", x, y))
+    os.exit(0)
+  end
+  if x == 10 and y == 10 then
+    io.open(ready, "w"):close()
+    local deadline = os.time() + 10
+    while os.time() < deadline do
+      local file = io.open(moved)
+      if file then file:close() break end
+    end
+    local x2, y2 = GetMouse()
+    print(string.format("same update: %d,%d then %d,%d", x, y, x2, y2))
+    waited = true
+  end
+  if time - started > 20 then os.exit(0) end
+end
+)";
+
+TEST(Input, MouseStaysAsOfTheLastSwapWithinOneUpdate) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  const std::string scratch = ::testing::TempDir() + "strobe_mouse_" + std::to_string(getpid());
+  const std::string ready = scratch + "_ready";
+  const std::string moved = scratch + "_moved";
+  unlink(ready.c_str());
+  unlink(moved.c_str());
+  HostRunOptions options;
+  options.timeoutSeconds = 30;
+  options.arguments = {ready, moved};
+  options.environment.push_back({"DISPLAY", server.display()});
+  options.whileRunning = [&](pid_t pid) {
+    X11Session x11(server.display());
+    if (!x11.waitForWindowOf(pid)) return;
+    x11.focus();
+    x11.movePointer(10, 10);
+    for (int i = 0; i < 500 && access(ready.c_str(), F_OK) != 0; ++i) SleepSeconds(0.02);
+    x11.movePointer(60, 70);
+    WriteFile(moved, "");
+  };
+  const HostRunResult run = RunHost(kMouseWithinOneUpdateScript, options);
+  unlink(ready.c_str());
+  unlink(moved.c_str());
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("same update: 10,10 then 10,10\nnext update: 60,70\n"), std::string::npos)
+      << run.output;
 }
 
 }  // namespace

@@ -8,50 +8,10 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "report_rows.h"
+#include "run_length.h"
 
 namespace {
-
-struct ReportRow {
-  int depth;
-  std::string name;
-  double calls;
-};
-
-// The rows of one call-tree report (header excluded), from its header line up
-// to the first line that is not a row.
-std::vector<ReportRow> ParseTree(const std::string& output, size_t from = 0) {
-  std::vector<ReportRow> rows;
-  const size_t header = output.find("call tree ", from);
-  if (header == std::string::npos) return rows;
-  std::istringstream lines(output.substr(output.find('\n', header) + 1));
-  std::string line;
-  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0) {
-    const size_t indent = line.find_first_not_of(' ');
-    const std::string field = line.substr(0, 40);
-    rows.push_back({static_cast<int>(indent / 2), field.substr(indent, field.find_last_not_of(' ') + 1 - indent),
-                    std::stod(line.substr(41, 6))});
-  }
-  return rows;
-}
-
-// The row of `name` whose parent is `parent`; top-level zones are children of
-// "<unprofiled>", the root.
-const ReportRow* FindChild(const std::vector<ReportRow>& rows, const std::string& parent, const std::string& name) {
-  std::vector<const ReportRow*> path;
-  for (const ReportRow& row : rows) {
-    path.resize(static_cast<size_t>(row.depth));
-    const std::string parentName = path.empty() ? "" : path.back()->name;
-    if (row.name == name && parentName == parent) return &row;
-    path.push_back(&row);
-  }
-  return nullptr;
-}
-
-std::string Dump(const std::vector<ReportRow>& rows) {
-  std::string text;
-  for (const ReportRow& row : rows) text += std::string(2 * row.depth, ' ') + row.name + "\n";
-  return text;
-}
 
 HostRunOptions WithDefaultFont() {
   HostRunOptions options;
@@ -200,6 +160,30 @@ TEST_F(ProfiledRun, StopRemovesTheHookAndTheOverlayZoneStopsWithTheOverlay) {
   }
   EXPECT_NE(FindChild(rows, "LuaUpdate", "FillPipe"), nullptr) << "host zones go on without the hook\n" << Dump(rows);
   EXPECT_EQ(FindChild(rows, "C:stop", "LuaUpdate"), nullptr) << Dump(rows);
+}
+
+// A 12 000-deep recursion of a script function in the real host: the rows'
+// names, indentation and calls (columns 1 to 47; the times differ from run to
+// run) are what they were before the name field was written in linear time.
+TEST(ScriptProfiling, DeepRecursionReportKeepsItsRows) {
+  const HostRunResult run = RunHost(
+      "local profiler = require 'profiler'\n"
+      "OpenWindow(64, 64)\n"
+      "local function down(n) if n > 0 then down(n - 1) end end\n"
+      "local frames = 0\n"
+      "function initialize() profiler.start() end\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  down(12000)\n"
+      "  if frames == 3 then profiler.update() io.write(profiler.tree_string(), '\\n') os.exit(0) end\n"
+      "end\n");
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  std::string rows;
+  std::istringstream lines(run.output.substr(run.output.find("call tree ")));
+  for (std::string line; std::getline(lines, line) && line.size() == 79;) rows += line.substr(0, 47) + "\n";
+  ASSERT_FALSE(rows.empty()) << run.output.substr(0, 2000);
+  rows.pop_back();
+  EXPECT_EQ(EncodeRunLength(rows), ReadFile(SourcePath("tests/profiler/fixtures/deep_recursion_rows.txt")));
 }
 
 TEST(ScriptProfiling, OutputWritesAFileOrStandardOutput) {

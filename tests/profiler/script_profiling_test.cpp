@@ -3,6 +3,8 @@
 // module reached both ways.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +186,34 @@ TEST(ScriptProfiling, DeepRecursionReportKeepsItsRows) {
   ASSERT_FALSE(rows.empty()) << run.output.substr(0, 2000);
   rows.pop_back();
   EXPECT_EQ(EncodeRunLength(rows), ReadFile(SourcePath("tests/profiler/fixtures/deep_recursion_rows.txt")));
+}
+
+// An update before any zone was entered charges the root with the counter's
+// value at that moment. The counter starts with the process, so that is the
+// time the process has run, not the time since the machine started.
+TEST(ScriptProfiling, RootsFirstFigureIsTheTimeTheProcessHasRun) {
+  const auto start = std::chrono::steady_clock::now();
+  const HostRunResult run = RunHost(
+      "local profiler = require 'profiler'\n"
+      "profiler.damping(1)\n"  // keeps the first update's figures
+      "profiler.update()\n"
+      "OpenWindow(64, 64)\n"
+      "local frames = 0\n"
+      "function initialize() end\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  if frames == 2 then profiler.update() print(profiler.tree_string()) os.exit(0) end\n"
+      "end\n");
+  const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const size_t root = run.output.find("\n<unprofiled> ");
+  ASSERT_NE(root, std::string::npos) << run.output;
+  const std::string row = run.output.substr(root + 1, 79);
+  const std::map<std::string, double> units = {{"s ", 1.0}, {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}};
+  ASSERT_EQ(units.count(row.substr(55, 2)), 1u) << row;
+  const double selfSeconds = std::stod(row.substr(48, 6)) * units.at(row.substr(55, 2));
+  EXPECT_GT(selfSeconds, 0.0) << row;
+  EXPECT_LE(selfSeconds, ranFor) << row;
 }
 
 TEST(ScriptProfiling, OutputWritesAFileOrStandardOutput) {

@@ -11,15 +11,12 @@ namespace {
 
 void PushString(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
-// The hook is installed inside start's call and removed inside stop's, so it
-// would see start's return without its call and stop's call without its
-// return; the first would leave a zone the script never entered, the second
-// keep stop's zone entered for good. Handing the hook the missing event keeps
-// its zones balanced.
-void HandHookOwnEvent(lua_State* L, int event) {
+// The hook is installed inside start's call, so it sees start's return but
+// not its call; handing it the call gives start a zone like any other call.
+void EnterOwnZone(lua_State* L) {
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) == 0) return;
-  ar.event = event;
+  ar.event = LUA_HOOKCALL;
   scriptHook(L, &ar);
 }
 
@@ -32,6 +29,8 @@ int ProfilerLua_update(lua_State*) {
 
 int ProfilerLua_clear(lua_State*) {
   profileManager.clear();
+  // The nodes of the hook's zones went with the tree.
+  hookZones.forget();
   return 0;
 }
 
@@ -56,7 +55,7 @@ int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
     hookInstalled = true;
     lua_sethook(L, scriptHook, LUA_MASKCALL | LUA_MASKRET, 0);
-    HandHookOwnEvent(L, LUA_HOOKCALL);
+    EnterOwnZone(L);
   }
   return 0;
 }
@@ -64,8 +63,12 @@ int ProfilerLua_start(lua_State* L) {
 int ProfilerLua_stop(lua_State* L) {
   if (hookInstalled) {
     hookInstalled = false;
+    // Other threads that have the hook (coroutines made after start, or the
+    // thread start ran on when stop runs on another) remove it at their next
+    // event. The calls whose zones the hook still holds, stop's own among
+    // them, will not be seen returning.
     lua_sethook(L, scriptHook, 0, 0);
-    HandHookOwnEvent(L, LUA_HOOKRET);
+    hookZones.leaveFrom(0);
   }
   return 0;
 }

@@ -17,14 +17,15 @@ struct ReportRow {
 };
 
 // The rows of one call-tree report (header excluded), from its header line up
-// to the first line that is not a row.
+// to the first line that is not a row or is the header of another report.
 inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from = 0) {
   std::vector<ReportRow> rows;
   const size_t header = output.find("call tree ", from);
   if (header == std::string::npos) return rows;
   std::istringstream lines(output.substr(output.find('\n', header) + 1));
   std::string line;
-  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0) {
+  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0 &&
+         line.rfind("call tree ", 0) != 0) {
     // From depth 20 on the name field is all blanks: such rows count as depth 20.
     const std::string field = line.substr(0, 40);
     const size_t indent = std::min(field.find_first_not_of(' '), size_t(40));

@@ -39,8 +39,11 @@ class HookZoneStack {
 
   // A return at `level` on `thread`.
   void returned(const void* thread, int level) {
-    if (!records_.empty() && records_.back().thread == thread && records_.back().level == level) {
-      leaveFrom(records_.size() - 1);
+    if (records_.empty()) return;
+    const Record& innermost = records_.back();
+    if (innermost.thread == thread && innermost.level == level) {
+      if (innermost.node != nullptr) manager_.leaveTo(innermost.node->parent);
+      records_.pop_back();
     } else {
       returnedSlowly(thread, level);
     }

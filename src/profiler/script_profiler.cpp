@@ -1,5 +1,6 @@
 #include "profiler/script_profiler.h"
 
+#include <cstdint>
 #include <cstdio>
 
 ScriptFunctionTable scriptFunctionTable;
@@ -16,10 +17,26 @@ std::string ScriptFunctionName(const char* source, int line, const char* name) {
   return text;
 }
 
+// The table is asked once per profiled call. The entries found last, in a
+// small direct-mapped cache by identity, spare most calls the hashing and the
+// bucket walk; entries never move or go away, so the cache cannot go stale.
+struct RecentEntry {
+  const void* identity;
+  ScriptFunctionEntry* entry;
+};
+RecentEntry recentEntries[256];
+
+ScriptFunctionEntry& entryFor(const void* identity) {
+  // Function objects are at least 8-byte aligned.
+  RecentEntry& recent = recentEntries[(reinterpret_cast<uintptr_t>(identity) >> 3) & 255];
+  if (recent.identity != identity) recent = {identity, &scriptFunctionTable[identity]};
+  return *recent.entry;
+}
+
 }  // namespace
 
 ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const void* identity) {
-  ScriptFunctionEntry& entry = scriptFunctionTable[identity];
+  ScriptFunctionEntry& entry = entryFor(identity);
   // The name is fixed at the first call; later names of the same function do
   // not change it.
   if (entry.site.zone.name != nullptr) return entry;

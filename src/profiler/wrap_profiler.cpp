@@ -1,5 +1,6 @@
 #include "profiler/wrap_profiler.h"
 
+#include <cstring>
 #include <string>
 
 #include "host/host_state.h"
@@ -115,11 +116,28 @@ int luaopen_ProfilerLua(lua_State* L) {
   return 1;
 }
 
+namespace {
+
+// The last of require's searchers: it knows only the built-in module.
+int FindBuiltInModule(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  if (std::strcmp(name, "profiler") == 0) {
+    lua_pushcfunction(L, luaopen_ProfilerLua);
+  } else {
+    lua_pushfstring(L, "\n\tno built-in module '%s'", name);
+  }
+  return 1;
+}
+
+}  // namespace
+
 void AddProfilerModuleLoader(lua_State* L) {
+  // Appended after the search path's searchers, so that a script's own
+  // res/profiler.lua is found first.
   lua_getfield(L, LUA_GLOBALSINDEX, "package");
-  lua_getfield(L, -1, "preload");
-  lua_pushcfunction(L, luaopen_ProfilerLua);
-  lua_setfield(L, -2, "profiler");
+  lua_getfield(L, -1, "loaders");
+  lua_pushcfunction(L, FindBuiltInModule);
+  lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
   lua_pop(L, 2);
 }
 

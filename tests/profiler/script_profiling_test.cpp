@@ -257,6 +257,41 @@ TEST(ScriptProfiling, ModuleIsOpenedOnlyOnRequestAndAlsoReachableThroughLoadlib)
   EXPECT_EQ(run.output, "nil\tnil\nfunction\ttrue\ntrue\n");
 }
 
+// The built-in module is the last place require looks: a script's own
+// res/profiler.lua comes first, and package.loadlib still reaches the built-in.
+TEST(ScriptProfiling, ScriptsOwnProfilerModuleIsFoundFirst) {
+  struct Case {
+    bool ownModule;
+    const char* expected;
+  } cases[] = {
+      {true, "own\tfunction\n"},
+      {false, "built-in\tfunction\n"},
+  };
+  const char* const script =
+      "local p = require 'profiler'\n"
+      "local open = assert(package.loadlib('', 'luaopen_ProfilerLua'))\n"
+      "print(p.own and 'own' or (type(p.start) == 'function' and 'built-in'), type(open().start))\n"
+      "function initialize() end\n";
+  for (const Case& c : cases) {
+    HostRunOptions options;
+    if (c.ownModule) options.files["res/profiler.lua"] = "return { own = true }";
+    const HostRunResult run = RunHost(script, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, c.expected) << run.errors;
+  }
+}
+
+TEST(ScriptProfiling, MissingModuleMessageNamesEveryPlaceLookedIn) {
+  const HostRunResult run = RunHost(
+      "print(#package.loaders, package.preload.profiler, select(2, pcall(require, 'nosuch')))\n"
+      "function initialize() end\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.rfind("5\tnil\t", 0), 0u) << "one searcher more, nothing preloaded\n" << run.output;
+  EXPECT_NE(run.output.find("module 'nosuch' not found:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n\tno file './res/nosuch.lua'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n\tno built-in module 'nosuch'\n"), std::string::npos) << run.output;
+}
+
 TEST(ScriptProfiling, OverlayWithoutDefaultFontDrawsNothingAndRuns) {
   const HostRunResult run = RunHost(
       "OpenWindow(64, 64)\n"

@@ -119,6 +119,16 @@ const Scenario kScenarios[] = {
      "\n\n\n",
      {{"@res/main.lua(6):trouble", "C:resume"},
       {"", ""}}},
+    {"ClearInOddFrames",
+     // Drops the tree while the zones of trouble and clear are entered.
+     "local count = 0\n"                                                          // 3
+     "function trouble()\n"                                                       // 4
+     "  count = count + 1\n"                                                      // 5
+     "  if count % 2 == 1 then profiler.clear() end\n"                            // 6
+     "end\n"                                                                      // 7
+     "\n\n\n\n\n",
+     {{"LuaUpdate", "@res/main.lua(4):trouble"},
+      {"", ""}}},
 };
 
 class BalancedHook : public ::testing::TestWithParam<Scenario> {};

@@ -7,6 +7,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "profiler/hook_zone_stack.h"
 #include "profiler/wrap_profiler.h"
 
 lua_State* CreateScriptState() {
@@ -24,7 +25,12 @@ lua_State* CreateScriptState() {
 }
 
 bool CallProtected(lua_State* L, int argumentCount, int resultCount) {
-  if (lua_pcall(L, argumentCount, resultCount, 0) == 0) return true;
+  // The profiler hook's zones for calls that an error unwound or that a
+  // coroutine left suspended end with the call, above the host's own zone.
+  const size_t hookZonesBefore = hookZones.size();
+  const int status = lua_pcall(L, argumentCount, resultCount, 0);
+  hookZones.leaveFrom(hookZonesBefore);
+  if (status == 0) return true;
   if (const char* message = lua_tostring(L, -1)) {
     std::printf("Error: %s\n", message);
   } else {

@@ -116,6 +116,12 @@ class ProfileManager {
     currentNode = currentNode->parent;
   }
 
+  // Leaves every zone entered since `node` was the current node, at once.
+  void leaveTo(ProfileNode* node) {
+    accumulateTicks();
+    currentNode = node;
+  }
+
   // Folds the counts since the last update into the averages: plain on the
   // first update or with a damping of 0, damped otherwise.
   void update();

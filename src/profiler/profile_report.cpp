@@ -61,6 +61,19 @@ char* writeNumbers(char* out, const ProfileData& data, float percentFactor) {
   return out + numbersWidth;
 }
 
+// The name field of a call-tree row: two blanks per level, then the name, all
+// cut at 40 characters, so from depth 20 on the field is blank. Written
+// directly: formatting the indentation at its full width before cutting it
+// would make each row cost time in proportion to its depth.
+char* writeIndentedName(char* out, uint32_t depth, const char* name) {
+  const size_t indent = std::min(2 * size_t(depth), size_t(nameWidth));
+  const size_t length = strnlen(name, size_t(nameWidth) - indent);
+  std::memset(out, ' ', indent);
+  std::memcpy(out + indent, name, length);
+  std::memset(out + indent + length, ' ', size_t(nameWidth) - indent - length);
+  return out + nameWidth;
+}
+
 // Pre-order: children in creation order before the next sibling.
 const ProfileNode* nextInTree(const ProfileNode* node) {
   if (node->firstChild != nullptr) return node->firstChild;
@@ -139,10 +152,7 @@ void writeTreeReport(const ProfileManager& manager, char* buffer) {
   *out++ = '\n';
   const ProfileNode* node = &manager.rootNode;
   while (node != nullptr) {
-    // Two blanks per level; from depth 20 on the indentation fills the field.
-    const int indent = 2 * int(node->depth);
-    writePiece(out, nameWidth, "%*s%-*s", indent, "", nameWidth - indent, nameOf(*node->zone));
-    out = writeNumbers(out + nameWidth, node->data, percentFactor);
+    out = writeNumbers(writeIndentedName(out, node->depth, nameOf(*node->zone)), node->data, percentFactor);
     node = nextInTree(node);
     if (node != nullptr) *out++ = '\n';
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "profiler/hook_zone_stack.h"
 #include "profiler/profile_manager.h"
 
 extern "C" {
@@ -26,12 +27,14 @@ extern ScriptFunctionTable scriptFunctionTable;
 // Whether scriptHook is installed; one flag for the whole process.
 extern bool hookInstalled;
 
-// The entry of the function the debug record describes, made and named on
-// first sight: "C:<name>" for host functions, "<chunk>(<line>):<name>" for
-// script functions, "<unknown>" otherwise.
-ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar);
+// The entry of the function with this identity, made on first sight and then
+// named from the debug record, which must already hold the name the call was
+// made by: "C:<name>" for host functions, "<chunk>(<line>):<name>" for script
+// functions, "<unknown>" otherwise.
+ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const void* identity);
 
-// Installed for call and return events: enters the function's zone on a call
-// and leaves the current zone on a return. Functions the runtime cannot name,
-// the base level and tail returns are passed over.
+// Installed for call and return events. A call the runtime can name enters
+// the function's zone; a return leaves the zones of its frame (see
+// HookZoneStack). The base level and tail returns are passed over. On a thread
+// that kept the hook after stop ran on another one, the hook removes itself.
 void scriptHook(lua_State* L, lua_Debug* ar);

@@ -12,26 +12,35 @@
 
 namespace {
 
+// Both counters count from the moment their source was selected (before main,
+// see the end of this file), so that a figure taken from the counter's own
+// value, such as the root's time in an update before any zone was entered, is
+// the time the process has run and not the time since the machine started.
+uint64_t monotonicOrigin = 0;
+
 uint64_t monotonicNanoseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
+uint64_t readMonotonic() { return monotonicNanoseconds() - monotonicOrigin; }
+
 uint64_t monotonicRate() { return 1000000000u; }
 
 #ifdef STROBE_HAS_TSC
 
-uint64_t readTsc() { return __rdtsc(); }
-
 // The TSC rate is not published in a portable way, so it is measured against
 // CLOCK_MONOTONIC, from the moment the source was selected to the first need.
+// That moment's TSC reading is also the counter's zero.
 struct ClockPair {
   uint64_t tsc;
   uint64_t nanoseconds;
 };
 
 ClockPair calibrationStart;
+
+uint64_t readTsc() { return __rdtsc() - calibrationStart.tsc; }
 
 ClockPair readClockPair() {
   // The TSC readings around the clock call bracket it; their midpoint matches it.
@@ -90,7 +99,8 @@ TickSource systemTickSource() {
     return {readTsc, measuredTscRate};
   }
 #endif
-  return {monotonicNanoseconds, monotonicRate};
+  if (monotonicOrigin == 0) monotonicOrigin = monotonicNanoseconds();
+  return {readMonotonic, monotonicRate};
 }
 
 uint64_t tickRate() {
@@ -102,3 +112,11 @@ void useTickSource(TickSource source) {
   tickSource = source;
   keptRate = 0;
 }
+
+namespace {
+
+// Selects the source while the process starts, unless a zone entered by an
+// earlier initialiser already did.
+[[maybe_unused]] const bool selectedAtStart = (readTicks(), true);
+
+}  // namespace

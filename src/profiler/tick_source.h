@@ -5,7 +5,8 @@
 // clock. It starts out as a self-selecting source: the first reading picks the
 // machine's fastest correct counter (the TSC when the CPU says it is invariant,
 // CLOCK_MONOTONIC in nanoseconds otherwise) and installs it. All of this is
-// constant-initialised, so zones can be entered before main.
+// constant-initialised, so zones can be entered before main; at the latest the
+// source is selected while the process starts, and it counts from 0 there.
 #include <cstdint>
 
 struct TickSource {

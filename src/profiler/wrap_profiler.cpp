@@ -1,5 +1,6 @@
 #include "profiler/wrap_profiler.h"
 
+#include <cstring>
 #include <string>
 
 #include "host/host_state.h"
@@ -11,15 +12,12 @@ namespace {
 
 void PushString(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
-// The hook is installed inside start's call and removed inside stop's, so it
-// would see start's return without its call and stop's call without its
-// return; the first would leave a zone the script never entered, the second
-// keep stop's zone entered for good. Handing the hook the missing event keeps
-// its zones balanced.
-void HandHookOwnEvent(lua_State* L, int event) {
+// The hook is installed inside start's call, so it sees start's return but
+// not its call; handing it the call gives start a zone like any other call.
+void EnterOwnZone(lua_State* L) {
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) == 0) return;
-  ar.event = event;
+  ar.event = LUA_HOOKCALL;
   scriptHook(L, &ar);
 }
 
@@ -32,6 +30,8 @@ int ProfilerLua_update(lua_State*) {
 
 int ProfilerLua_clear(lua_State*) {
   profileManager.clear();
+  // The nodes of the hook's zones went with the tree.
+  hookZones.forget();
   return 0;
 }
 
@@ -56,7 +56,7 @@ int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
     hookInstalled = true;
     lua_sethook(L, scriptHook, LUA_MASKCALL | LUA_MASKRET, 0);
-    HandHookOwnEvent(L, LUA_HOOKCALL);
+    EnterOwnZone(L);
   }
   return 0;
 }
@@ -64,8 +64,12 @@ int ProfilerLua_start(lua_State* L) {
 int ProfilerLua_stop(lua_State* L) {
   if (hookInstalled) {
     hookInstalled = false;
+    // Other threads that have the hook (coroutines made after start, or the
+    // thread start ran on when stop runs on another) remove it at their next
+    // event. The calls whose zones the hook still holds, stop's own among
+    // them, will not be seen returning.
     lua_sethook(L, scriptHook, 0, 0);
-    HandHookOwnEvent(L, LUA_HOOKRET);
+    hookZones.leaveFrom(0);
   }
   return 0;
 }
@@ -112,11 +116,28 @@ int luaopen_ProfilerLua(lua_State* L) {
   return 1;
 }
 
+namespace {
+
+// The last of require's searchers: it knows only the built-in module.
+int FindBuiltInModule(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  if (std::strcmp(name, "profiler") == 0) {
+    lua_pushcfunction(L, luaopen_ProfilerLua);
+  } else {
+    lua_pushfstring(L, "\n\tno built-in module '%s'", name);
+  }
+  return 1;
+}
+
+}  // namespace
+
 void AddProfilerModuleLoader(lua_State* L) {
+  // Appended after the search path's searchers, so that a script's own
+  // res/profiler.lua is found first.
   lua_getfield(L, LUA_GLOBALSINDEX, "package");
-  lua_getfield(L, -1, "preload");
-  lua_pushcfunction(L, luaopen_ProfilerLua);
-  lua_setfield(L, -2, "profiler");
+  lua_getfield(L, -1, "loaders");
+  lua_pushcfunction(L, FindBuiltInModule);
+  lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
   lua_pop(L, 2);
 }
 

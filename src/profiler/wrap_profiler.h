@@ -1,7 +1,8 @@
 #pragma once
 // The script side of the profiler: the global ShowProfiling and the module
 // "profiler". The host never opens the module itself: a script asks for it
-// with require "profiler" (a loader in package.preload), or reaches
+// with require "profiler" (found by a searcher at the end of package.loaders,
+// after the script's own modules), or reaches
 // luaopen_ProfilerLua in the executable through package.loadlib.
 extern "C" {
 #include <lauxlib.h>
@@ -24,7 +25,8 @@ PROFILER_EXPORT int ProfilerLua_flat_string(lua_State* L);
 // The module's functions in registration order, ending with {nullptr, nullptr}.
 extern const luaL_Reg kProfilerModuleFunctions[];
 
-// Makes require "profiler" open the module.
+// Makes require "profiler" open the module when no module of that name is
+// found on the search paths.
 void AddProfilerModuleLoader(lua_State* L);
 
 int w_ShowProfiling(lua_State* L);

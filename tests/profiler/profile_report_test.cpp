@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "profiler_fixture.h"
+#include "run_length.h"
 
 namespace {
 
@@ -142,6 +143,29 @@ TEST_F(ProfileReportTest, DeepNamesShiftOutOfTheField) {
     EXPECT_EQ(row.substr(0, 41), test.nameField + " ") << test.depth;
     EXPECT_EQ(row.size(), 79u);
   }
+  manager.releaseNodes();
+}
+
+// A 12 000-deep mutual recursion of a 45-character and a one-character zone
+// under zone A, with time spent on the way down and in a leaf at the bottom.
+// The fixture is the report as it was when every name field was formatted at
+// its full indentation and then cut; the text must not change by a byte.
+TEST_F(ProfileReportTest, DeepRecursionReportMatchesItsFixture) {
+  ZoneSite longName{"RecursiveDescentWithAFortyFiveCharacterName!!"};
+  ZoneSite shortName{"q"};
+  ZoneSite leaf{"Leaf"};
+  manager.enterZone(a);
+  for (int level = 1; level <= 12000; ++level) {
+    manager.enterZone(level % 2 == 1 ? longName : shortName);
+    if (level <= 30) advance(uint64_t(level));
+  }
+  spend(leaf, 5000);
+  for (int level = 0; level <= 12000; ++level) manager.leaveZone();
+  advance(7);
+  manager.update();
+  const std::string text = treeReportText(manager);
+  ASSERT_EQ(text.size(), reportBufferSize(12003) - 1);
+  EXPECT_EQ(EncodeRunLength(text), readFile(TEST_FIXTURES "/deep_recursion_report.txt"));
   manager.releaseNodes();
 }
 

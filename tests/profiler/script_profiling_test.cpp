@@ -3,55 +3,17 @@
 // module reached both ways.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_runner.h"
+#include "report_rows.h"
+#include "run_length.h"
 
 namespace {
-
-struct ReportRow {
-  int depth;
-  std::string name;
-  double calls;
-};
-
-// The rows of one call-tree report (header excluded), from its header line up
-// to the first line that is not a row.
-std::vector<ReportRow> ParseTree(const std::string& output, size_t from = 0) {
-  std::vector<ReportRow> rows;
-  const size_t header = output.find("call tree ", from);
-  if (header == std::string::npos) return rows;
-  std::istringstream lines(output.substr(output.find('\n', header) + 1));
-  std::string line;
-  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0) {
-    const size_t indent = line.find_first_not_of(' ');
-    const std::string field = line.substr(0, 40);
-    rows.push_back({static_cast<int>(indent / 2), field.substr(indent, field.find_last_not_of(' ') + 1 - indent),
-                    std::stod(line.substr(41, 6))});
-  }
-  return rows;
-}
-
-// The row of `name` whose parent is `parent`; top-level zones are children of
-// "<unprofiled>", the root.
-const ReportRow* FindChild(const std::vector<ReportRow>& rows, const std::string& parent, const std::string& name) {
-  std::vector<const ReportRow*> path;
-  for (const ReportRow& row : rows) {
-    path.resize(static_cast<size_t>(row.depth));
-    const std::string parentName = path.empty() ? "" : path.back()->name;
-    if (row.name == name && parentName == parent) return &row;
-    path.push_back(&row);
-  }
-  return nullptr;
-}
-
-std::string Dump(const std::vector<ReportRow>& rows) {
-  std::string text;
-  for (const ReportRow& row : rows) text += std::string(2 * row.depth, ' ') + row.name + "\n";
-  return text;
-}
 
 HostRunOptions WithDefaultFont() {
   HostRunOptions options;
@@ -202,6 +164,58 @@ TEST_F(ProfiledRun, StopRemovesTheHookAndTheOverlayZoneStopsWithTheOverlay) {
   EXPECT_EQ(FindChild(rows, "C:stop", "LuaUpdate"), nullptr) << Dump(rows);
 }
 
+// A 12 000-deep recursion of a script function in the real host: the rows'
+// names, indentation and calls (columns 1 to 47; the times differ from run to
+// run) are what they were before the name field was written in linear time.
+TEST(ScriptProfiling, DeepRecursionReportKeepsItsRows) {
+  const HostRunResult run = RunHost(
+      "local profiler = require 'profiler'\n"
+      "OpenWindow(64, 64)\n"
+      "local function down(n) if n > 0 then down(n - 1) end end\n"
+      "local frames = 0\n"
+      "function initialize() profiler.start() end\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  down(12000)\n"
+      "  if frames == 3 then profiler.update() io.write(profiler.tree_string(), '\\n') os.exit(0) end\n"
+      "end\n");
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  std::string rows;
+  std::istringstream lines(run.output.substr(run.output.find("call tree ")));
+  for (std::string line; std::getline(lines, line) && line.size() == 79;) rows += line.substr(0, 47) + "\n";
+  ASSERT_FALSE(rows.empty()) << run.output.substr(0, 2000);
+  rows.pop_back();
+  EXPECT_EQ(EncodeRunLength(rows), ReadFile(SourcePath("tests/profiler/fixtures/deep_recursion_rows.txt")));
+}
+
+// An update before any zone was entered charges the root with the counter's
+// value at that moment. The counter starts with the process, so that is the
+// time the process has run, not the time since the machine started.
+TEST(ScriptProfiling, RootsFirstFigureIsTheTimeTheProcessHasRun) {
+  const auto start = std::chrono::steady_clock::now();
+  const HostRunResult run = RunHost(
+      "local profiler = require 'profiler'\n"
+      "profiler.damping(1)\n"  // keeps the first update's figures
+      "profiler.update()\n"
+      "OpenWindow(64, 64)\n"
+      "local frames = 0\n"
+      "function initialize() end\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  if frames == 2 then profiler.update() print(profiler.tree_string()) os.exit(0) end\n"
+      "end\n");
+  const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const size_t root = run.output.find("\n<unprofiled> ");
+  ASSERT_NE(root, std::string::npos) << run.output;
+  const std::string row = run.output.substr(root + 1, 79);
+  const std::map<std::string, double> units = {{"s ", 1.0}, {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}};
+  ASSERT_EQ(units.count(row.substr(55, 2)), 1u) << row;
+  const double selfSeconds = std::stod(row.substr(48, 6)) * units.at(row.substr(55, 2));
+  EXPECT_GT(selfSeconds, 0.0) << row;
+  EXPECT_LE(selfSeconds, ranFor) << row;
+}
+
 TEST(ScriptProfiling, OutputWritesAFileOrStandardOutput) {
   const HostRunResult run = RunHost(
       "local profiler = require 'profiler'\n"
@@ -241,6 +255,41 @@ TEST(ScriptProfiling, ModuleIsOpenedOnlyOnRequestAndAlsoReachableThroughLoadlib)
       "function initialize() end\n");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.output, "nil\tnil\nfunction\ttrue\ntrue\n");
+}
+
+// The built-in module is the last place require looks: a script's own
+// res/profiler.lua comes first, and package.loadlib still reaches the built-in.
+TEST(ScriptProfiling, ScriptsOwnProfilerModuleIsFoundFirst) {
+  struct Case {
+    bool ownModule;
+    const char* expected;
+  } cases[] = {
+      {true, "own\tfunction\n"},
+      {false, "built-in\tfunction\n"},
+  };
+  const char* const script =
+      "local p = require 'profiler'\n"
+      "local open = assert(package.loadlib('', 'luaopen_ProfilerLua'))\n"
+      "print(p.own and 'own' or (type(p.start) == 'function' and 'built-in'), type(open().start))\n"
+      "function initialize() end\n";
+  for (const Case& c : cases) {
+    HostRunOptions options;
+    if (c.ownModule) options.files["res/profiler.lua"] = "return { own = true }";
+    const HostRunResult run = RunHost(script, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, c.expected) << run.errors;
+  }
+}
+
+TEST(ScriptProfiling, MissingModuleMessageNamesEveryPlaceLookedIn) {
+  const HostRunResult run = RunHost(
+      "print(#package.loaders, package.preload.profiler, select(2, pcall(require, 'nosuch')))\n"
+      "function initialize() end\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.rfind("5\tnil\t", 0), 0u) << "one searcher more, nothing preloaded\n" << run.output;
+  EXPECT_NE(run.output.find("module 'nosuch' not found:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n\tno file './res/nosuch.lua'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n\tno built-in module 'nosuch'\n"), std::string::npos) << run.output;
 }
 
 TEST(ScriptProfiling, OverlayWithoutDefaultFontDrawsNothingAndRuns) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "profiler/tick_source.h"
 
@@ -11,13 +17,29 @@ uint64_t monotonicNanoseconds() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-// Runs first in this executable: nothing has read the clock yet.
-TEST(TickSource, FirstReadingInstallsTheSystemSource) {
-  const TickSource initial = tickSource;
-  EXPECT_NE(initial.read, systemTickSource().read);
-  readTicks();
+// Seconds since this process started, to the kernel's 10 ms clock tick.
+double processSeconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Field 22, start time in clock ticks after boot; fields after the command's ")".
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  timespec now;
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - std::stod(field) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs first in this executable, before anything here read the clock: the
+// source was selected while the process started and counts from there, not
+// from the machine's start.
+TEST(TickSource, SelectedAtProcessStartAndCountingFromThere) {
   EXPECT_EQ(tickSource.read, systemTickSource().read);
   EXPECT_EQ(tickSource.rate, systemTickSource().rate);
+  const double counted = double(readTicks()) / double(tickRate());
+  const double lived = processSeconds();
+  EXPECT_GT(counted, 0.0);
+  EXPECT_LT(counted, lived + 0.05) << "the process has run " << lived << " s";
 }
 
 TEST(TickSource, ReadingsNeverGoBack) {

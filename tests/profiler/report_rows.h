@@ -1,0 +1,68 @@
+#pragma once
+// Reading call-tree reports that a script printed: rows with their depth, name
+// and calls, and lookups by parent.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct ReportRow {
+  int depth;
+  std::string name;
+  double calls;
+
+  bool operator==(const ReportRow& other) const { return depth == other.depth && name == other.name; }
+};
+
+// The rows of one call-tree report (header excluded), from its header line up
+// to the first line that is not a row or is the header of another report.
+inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from = 0) {
+  std::vector<ReportRow> rows;
+  const size_t header = output.find("call tree ", from);
+  if (header == std::string::npos) return rows;
+  std::istringstream lines(output.substr(output.find('\n', header) + 1));
+  std::string line;
+  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0 &&
+         line.rfind("call tree ", 0) != 0) {
+    // From depth 20 on the name field is all blanks: such rows count as depth 20.
+    const std::string field = line.substr(0, 40);
+    const size_t indent = std::min(field.find_first_not_of(' '), size_t(40));
+    const size_t last = field.find_last_not_of(' ');
+    rows.push_back({static_cast<int>(indent / 2), indent < 40 ? field.substr(indent, last + 1 - indent) : std::string(),
+                    std::strtod(line.substr(41, 6).c_str(), nullptr)});
+  }
+  return rows;
+}
+
+// Every call-tree report in the output, in order.
+inline std::vector<std::vector<ReportRow>> ParseTrees(const std::string& output) {
+  std::vector<std::vector<ReportRow>> trees;
+  for (size_t at = output.find("call tree "); at != std::string::npos; at = output.find("call tree ", at + 1))
+    trees.push_back(ParseTree(output, at));
+  return trees;
+}
+
+// The row of `name` whose parent is `parent`; top-level zones are children of
+// "<unprofiled>", the root.
+inline const ReportRow* FindChild(const std::vector<ReportRow>& rows, const std::string& parent,
+                                  const std::string& name) {
+  std::vector<const ReportRow*> path;
+  for (const ReportRow& row : rows) {
+    path.resize(static_cast<size_t>(row.depth));
+    const std::string parentName = path.empty() || path.back() == nullptr ? "" : path.back()->name;
+    if (row.name == name && parentName == parent) return &row;
+    path.push_back(&row);
+  }
+  return nullptr;
+}
+
+// The rows as an indented list, at most `limit` of them.
+inline std::string Dump(const std::vector<ReportRow>& rows, size_t limit = SIZE_MAX) {
+  std::string text;
+  for (size_t i = 0; i < rows.size() && i < limit; ++i)
+    text += std::string(2 * size_t(rows[i].depth), ' ') + rows[i].name + "\n";
+  if (rows.size() > limit) text += "... " + std::to_string(rows.size() - limit) + " more rows\n";
+  return text;
+}

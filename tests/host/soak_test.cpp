@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a run may grow by between the end of its warm-up and its last frame.
+// The demo's resident size steps up by about 1 MB now and then while the heap
+// in use stays flat (the allocator keeps the high-water mark of Mesa's
+// per-frame peaks and shader compiles); a leak of 2 kB a frame goes past it.
 constexpr long kAllowedGrowthKilobytes = 2048;
 constexpr int kWarmUpFrames = 300;
 

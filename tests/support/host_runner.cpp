@@ -62,7 +62,7 @@ void Drain(int fd, std::string& into) {
 
 HostRunResult RunHost(const std::string& mainLua, const HostRunOptions& options) {
   HostRunResult result;
-  result.directory = MakeTemporaryDirectory();
+  result.directory = options.workingDirectory.empty() ? MakeTemporaryDirectory() : options.workingDirectory;
   if (!options.withoutMainScript) WriteFile(result.directory + "/res/main.lua", mainLua);
   for (const auto& [path, contents] : options.files) WriteFile(result.directory + "/" + path, contents);
   for (const auto& [path, source] : options.copies) {

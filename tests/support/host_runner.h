@@ -27,6 +27,9 @@ struct HostRunOptions {
   std::function<void(pid_t)> whileRunning;
   // Leave res/main.lua out of the working directory.
   bool withoutMainScript = false;
+  // Run in this existing directory (a copy of shipped scripts) instead of a
+  // fresh temporary one; the files above are still written into it.
+  std::string workingDirectory;
 };
 
 // Writes `mainLua` to res/main.lua (and the other files), runs the binary there

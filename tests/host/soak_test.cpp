@@ -1,0 +1,204 @@
+// Long runs of the shipped scripts (the demo in res/ and every folder in
+// examples/) on the real host: once warmed up, resident memory stays put, no
+// error is printed, and closing the window ends the run cleanly. A growth
+// test, not a speed test: everything is counted in frames.
+// gtest before Xlib (x11_window.h): Xlib's None and Bool macros break gtest's headers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_runner.h"
+#include "x11_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a run may grow by between the end of its warm-up and its last frame.
+// The demo's resident size steps up by up to 1 MB every several hundred
+// frames while the heap in use stays flat (heap fragmentation below Mesa's
+// drawing), so it runs only 800 frames past its warm-up; a leak of 3 kB a
+// frame still goes past the bound.
+constexpr long kAllowedGrowthKilobytes = 2048;
+constexpr int kWarmUpFrames = 300;
+
+struct SoakCase {
+  std::string name;
+  std::string directory;  // inside the copy of the source tree
+  int lastFrame;
+  int overlayPeriod;  // frames between switches of the profiler overlay, 0 for none
+};
+
+void PrintTo(const SoakCase& soak, std::ostream* out) { *out << soak.directory; }
+
+// The demo for longest, with the overlay switched on and off (on again at the
+// last frame, as after the warm-up); each example for fewer frames as it is.
+std::vector<SoakCase> SoakCases() {
+  std::vector<SoakCase> cases = {{"Demo", ".", 1100, 100}};
+  std::vector<std::string> examples;
+  for (const auto& entry : fs::directory_iterator(SourcePath("examples")))
+    if (fs::exists(entry.path() / "res/main.lua")) examples.push_back(entry.path().filename().string());
+  std::sort(examples.begin(), examples.end());
+  for (const std::string& example : examples) cases.push_back({example, "examples/" + example, 700, 0});
+  return cases;
+}
+
+// Takes the place of res/main.lua and runs the script under test, moved to
+// res/soak_subject.lua, unchanged. Counting frames, it switches the overlay
+// (when asked to) and samples VmRSS after the first frame, after the warm-up
+// and after the last frame, then writes the three figures to soak.txt (by a
+// rename, so the file is whole once it exists) and keeps running the script
+// until the window is closed. The count goes first so that a script that
+// fails every frame still gets there.
+const char* const kWrapper = R"lua(
+local warmUpFrames, lastFrame, overlayPeriod = %WARM%, %LAST%, %OVERLAY%
+
+local function residentKilobytes()
+  collectgarbage("collect") -- garbage waiting for the collector is not growth
+  local status = assert(io.open("/proc/self/status"))
+  local text = status:read("*a")
+  status:close()
+  return tonumber(text:match("VmRSS:%s*(%d+)"))
+end
+
+dofile("res/soak_subject.lua")
+
+local subjectInitialize = initialize
+function initialize(args)
+  if subjectInitialize then subjectInitialize(args) end
+  local subjectUpdate = update
+  local frame, samples = 0, {}
+  update = function(time, dt)
+    frame = frame + 1
+    if overlayPeriod > 0 and frame <= lastFrame and frame % overlayPeriod == 0 then
+      ShowProfiling((frame / overlayPeriod) % 2 == 1)
+    end
+    subjectUpdate(time, dt)
+    if frame == 1 or frame == warmUpFrames or frame == lastFrame then
+      samples[#samples + 1] = residentKilobytes()
+    end
+    if frame == lastFrame then
+      local out = assert(io.open("soak.txt.part", "w"))
+      out:write(table.concat(samples, " "), "\n")
+      out:close()
+      assert(os.rename("soak.txt.part", "soak.txt"))
+    end
+  end
+end
+)lua";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+bool HasExited(pid_t pid) {
+  siginfo_t info{};
+  // WNOWAIT leaves the process to RunHost to collect; ECHILD: already collected.
+  if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+  return info.si_pid == pid;
+}
+
+// The lines of `text` that contain `word`.
+std::string LinesWith(const std::string& text, const std::string& word) {
+  std::istringstream lines(text);
+  std::string line, found;
+  while (std::getline(lines, line))
+    if (line.find(word) != std::string::npos) found += line + "\n";
+  return found;
+}
+
+class Soak : public ::testing::TestWithParam<SoakCase> {
+ protected:
+  // One private X server for all runs, and one copy of res/ and examples/ so
+  // the examples' ../../res paths work and nothing is written into the sources.
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<PrivateXServer>();
+    std::string pattern = (fs::temp_directory_path() / "strobe-soak-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    tree_ = pattern;
+    for (const char* folder : {"res", "examples"})
+      fs::copy(SourcePath(folder), tree_ + "/" + folder, fs::copy_options::recursive);
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    fs::remove_all(tree_);
+  }
+  static std::unique_ptr<PrivateXServer> server_;
+  static std::string tree_;
+};
+
+std::unique_ptr<PrivateXServer> Soak::server_;
+std::string Soak::tree_;
+
+TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
+  const SoakCase& soak = GetParam();
+  ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+  const std::string directory = tree_ + "/" + soak.directory;
+  if (!fs::exists(directory + "/res/soak_subject.lua"))  // a repeated test finds it moved
+    fs::rename(directory + "/res/main.lua", directory + "/res/soak_subject.lua");
+  std::string wrapper = Replace(kWrapper, "%WARM%", std::to_string(kWarmUpFrames));
+  wrapper = Replace(wrapper, "%LAST%", std::to_string(soak.lastFrame));
+  wrapper = Replace(wrapper, "%OVERLAY%", std::to_string(soak.overlayPeriod));
+
+  const std::string figures = directory + "/soak.txt";
+  bool windowSeen = false;
+  bool lastFrameReached = false;
+  HostRunOptions options;
+  options.workingDirectory = directory;
+  options.environment = {{"DISPLAY", server_->display()}, {"SDL_AUDIODRIVER", "dummy"}};
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's quarantine holds freed blocks back (up to 256 MB),
+  // which would read as growth; without it freed blocks are reused at once.
+  std::string asanOptions = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  if (!asanOptions.empty()) asanOptions += ":";
+  options.environment.push_back({"ASAN_OPTIONS", asanOptions + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+#endif
+  // Bounds against a host that hangs; a loaded machine with AddressSanitizer
+  // takes minutes for the demo.
+  options.timeoutSeconds = 480;
+  options.whileRunning = [&](pid_t pid) {
+    X11Session session(server_->display());
+    windowSeen = session.waitForWindowOf(pid, 30);
+    if (!windowSeen) {
+      kill(pid, SIGKILL);  // nothing would close it
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(420);
+    while (!(lastFrameReached = fs::exists(figures)) && !HasExited(pid) &&
+           std::chrono::steady_clock::now() < deadline)
+      SleepSeconds(0.1);
+    session.requestClose();
+  };
+  const HostRunResult run = RunHost(wrapper, options);
+
+  ASSERT_TRUE(windowSeen) << run.output << run.errors;
+  EXPECT_TRUE(lastFrameReached) << run.output << run.errors;
+  EXPECT_FALSE(run.timedOut) << "the host did not end when its window was closed";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(LinesWith(run.output + run.errors, "Error"), "");
+
+  long start = 0, warm = 0, end = 0;
+  std::istringstream(ReadFile(figures)) >> start >> warm >> end;
+  ASSERT_GT(warm, 0) << "no memory figures";
+  ASSERT_GT(end, 0) << "no memory figures";
+  std::cout << soak.name << ": VmRSS " << start << " kB after 1 frame, " << warm << " kB after " << kWarmUpFrames
+            << ", " << end << " kB after " << soak.lastFrame << "\n";
+  EXPECT_LT(end - warm, kAllowedGrowthKilobytes) << "grew from " << warm << " kB to " << end << " kB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Soak, ::testing::ValuesIn(SoakCases()),
+                         [](const ::testing::TestParamInfo<SoakCase>& info) { return info.param.name; });
+
+}  // namespace

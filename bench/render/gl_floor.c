@@ -6,8 +6,10 @@
  * indices), same frame loop; the arrays are filled once up front, so what is
  * left is the GL work any host issuing these calls must pay for.
  *
- * Usage: gl_floor boxes|lines N [measured frames]
- * Prints the same line as frame_bench.lua, with "(floor)" at its end. */
+ * Usage: gl_floor boxes|lines N [measured frames] [ns per item]
+ * Prints the same line as frame_bench.lua, with "(floor)" at its end. The
+ * optional last argument adds that much busy CPU time per box or line before
+ * the frame's draws, to stand in for a host's own work (script, bindings). */
 #include <GLFW/glfw3.h>
 
 #include <malloc.h>
@@ -15,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 enum { kWidth = 800, kHeight = 600, kWarmup = 20, kQuadBatch = 2500, kLineBatch = 5000 };
 
@@ -99,6 +102,18 @@ static void DrawLines(int count) {
   }
 }
 
+static double Seconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+static void Spin(double seconds) {
+  const double end = Seconds() + seconds;
+  while (Seconds() < end) {
+  }
+}
+
 /* The window and GL defaults strobe's OpenWindow sets up. */
 static GLFWwindow* OpenFloorWindow(void) {
   glfwDefaultWindowHints();
@@ -141,6 +156,7 @@ int main(int argc, char** argv) {
   const int lines = argc > 1 && strcmp(argv[1], "lines") == 0;
   const int count = argc > 2 ? atoi(argv[2]) : 10000;
   const int measured = argc > 3 ? atoi(argv[3]) : 200;
+  const double hostSeconds = argc > 4 ? atof(argv[4]) * 1e-9 * count : 0.0;
   if (count < 1 || measured < 1) {
     fprintf(stderr, "usage: gl_floor boxes|lines N [frames]\n");
     return 1;
@@ -176,6 +192,7 @@ int main(int argc, char** argv) {
     }
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (hostSeconds > 0) Spin(hostSeconds);
     if (lines) {
       DrawLines(count);
     } else {

@@ -7,7 +7,31 @@
 #   run_floor_compare.sh [kinds] [counts] [pairs] [frames]
 #   defaults: "boxes lines" "10000 50000" 3 200
 # Without a display it starts Xvfb itself. STROBE_NO_LOVE=1 leaves LÖVE out.
+#
+# STROBE_BENCH_SHIELD=1 (as root, with the cpu cgroup controller) runs
+# everything, Xvfb included, in a cgroup of its own with a large CPU weight.
+# Under other load the kernel shares the CPUs fairly between sessions whatever
+# their nice values, and a process that has just used the CPU for a while (the
+# script, here) waits longest when its rasterising threads wake for the swap:
+# the gap this measures is then the machine's other load, not the host.
 set -euo pipefail
+if [[ -n "${STROBE_BENCH_SHIELD:-}" && -z "${STROBE_BENCH_SHIELDED:-}" ]]; then
+  shield="" weight_file="" weight=""
+  if [[ -w /sys/fs/cgroup/cpu/cgroup.procs ]]; then
+    shield=/sys/fs/cgroup/cpu/strobe-bench-$$ weight_file=cpu.shares weight=262144
+  elif grep -qw cpu /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
+    shield=/sys/fs/cgroup/strobe-bench-$$ weight_file=cpu.weight weight=10000
+  fi
+  if [[ -n "$shield" ]] && mkdir "$shield" 2>/dev/null; then
+    status=0
+    if echo "$weight" > "$shield/$weight_file"; then
+      (echo "$BASHPID" > "$shield/cgroup.procs" && STROBE_BENCH_SHIELDED=1 exec "$0" "$@") || status=$?
+    fi
+    for _ in {1..50}; do rmdir "$shield" 2>/dev/null && break; sleep 0.1; done
+    exit "$status"
+  fi
+  echo "(could not make a cgroup; running unshielded)"
+fi
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi

@@ -12,6 +12,8 @@
 
 namespace {
 
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 Window FindWindowOfProcess(Display* display, Window root, Atom pidAtom, pid_t pid) {
   Window rootReturn;
   Window parent;
@@ -56,7 +58,12 @@ bool X11Session::waitForWindowOf(pid_t pid, double timeoutSeconds) {
   const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (window_ == 0 && std::chrono::steady_clock::now() < deadline) {
+    // Other tests' windows on the same display may vanish while the tree is
+    // walked; Xlib's default handler would end this process on BadWindow.
+    const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     window_ = FindWindowOfProcess(display_, DefaultRootWindow(display_), pidAtom, pid);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     if (window_ == 0) SleepSeconds(0.02);
   }
   return window_ != 0;

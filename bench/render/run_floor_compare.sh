@@ -11,9 +11,10 @@
 # STROBE_BENCH_SHIELD=1 (as root, with the cpu cgroup controller) runs
 # everything, Xvfb included, in a cgroup of its own with a large CPU weight.
 # Under other load the kernel shares the CPUs fairly between sessions whatever
-# their nice values, and a process that has just used the CPU for a while (the
-# script, here) waits longest when its rasterising threads wake for the swap:
-# the gap this measures is then the machine's other load, not the host.
+# their nice values, and a process whose main thread has just used one CPU for
+# a while (the script, here) gets its rasterising threads back late when they
+# wake for the swap; the shield keeps the other sessions' load from deciding
+# most of the comparison (bench/README.md).
 set -euo pipefail
 if [[ -n "${STROBE_BENCH_SHIELD:-}" && -z "${STROBE_BENCH_SHIELDED:-}" ]]; then
   shield="" weight_file="" weight=""

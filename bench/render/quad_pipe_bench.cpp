@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lualib.h>
@@ -48,21 +50,25 @@ void BM_FillLinePipe(benchmark::State& state) {
 }
 BENCHMARK(BM_FillLinePipe);
 
-// The script side of a box: the Lua loop, the call into DrawBoxWithColor,
-// argument reading and FillPipe. Batches of 2500 are emptied by hand, so no
-// GL is involved.
-void BM_LuaDrawBoxWithColor(benchmark::State& state) {
+// The script side of a box: the Lua loop of frame_bench.lua calling `name`
+// with DrawBoxWithColor's ten arguments, 2500 times per iteration (one full
+// batch, emptied by hand, so no GL is involved).
+void RunBoxLoop(benchmark::State& state, const char* name) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   RegisterGlobalFunctions(L);
-  luaL_dostring(L,
-                "function run(n, time)\n"
-                "  for i = 1, n do\n"
-                "    local shade = (i % 256) / 255\n"
-                "    DrawBoxWithColor((i * 37) % 800, (i * 53) % 600, 4, 4, (i * 7 + time) % 360, 0,\n"
-                "                     shade, 1 - shade, 0.5, 1)\n"
-                "  end\n"
-                "end\n");
+  // The floor of a binding: a C function that reads nothing and does nothing.
+  lua_register(L, "EmptyCall", [](lua_State*) { return 0; });
+  const std::string script = std::string(
+                                 "function run(n, time)\n"
+                                 "  for i = 1, n do\n"
+                                 "    local shade = (i % 256) / 255\n    ") +
+                             name +
+                             "((i * 37) % 800, (i * 53) % 600, 4, 4, (i * 7 + time) % 360, 0,\n"
+                             "                     shade, 1 - shade, 0.5, 1)\n"
+                             "  end\n"
+                             "end\n";
+  luaL_dostring(L, script.c_str());
   quadPipe.count = 0;
   quadPipe.texture = 0;
   double time = 0;
@@ -77,7 +83,12 @@ void BM_LuaDrawBoxWithColor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kQuadPipeCapacity);
   lua_close(L);
 }
+
+// Goal: at most twice BM_LuaEmptyCall per item.
+void BM_LuaDrawBoxWithColor(benchmark::State& state) { RunBoxLoop(state, "DrawBoxWithColor"); }
+void BM_LuaEmptyCall(benchmark::State& state) { RunBoxLoop(state, "EmptyCall"); }
 BENCHMARK(BM_LuaDrawBoxWithColor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaEmptyCall)->Unit(benchmark::kMicrosecond);
 
 bool OpenBenchWindow() {
   static const bool opened = [] {

@@ -6,23 +6,49 @@
 // false read as false, and a string argument also takes a number as its text.
 // A missing argument reads like nil. A value that is neither a string nor a
 // number reads as the empty string.
+//
+// Every box and line passes through here, so the readers are inline and ask
+// the runtime nothing but the conversion: a C function may read any position
+// up to LUA_MINSTACK, and positions above the passed arguments read as none
+// (nil), which converts to 0, false or no text by itself. Only drop() needs
+// to know how many arguments came.
+#include <cassert>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 extern "C" {
 #include <lua.h>
 }
 
+// Saturating conversions shared by the bindings and their cores.
+inline int64_t TruncateToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  // 2^63 is exactly representable; anything at or beyond it saturates.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (value >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (value < -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+inline int32_t TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
 class ScriptArgs {
  public:
-  // `count` is how many arguments the binding reads.
-  ScriptArgs(lua_State* L, int count) : L_(L), count_(count) {}
+  // `count` is how many arguments the binding reads, at most LUA_MINSTACK.
+  ScriptArgs(lua_State* L, int count) : L_(L), count_(count) { assert(count >= 0 && count <= LUA_MINSTACK); }
 
-  double number(int position) const;
+  double number(int position) const { return lua_tonumber(L_, checked(position)); }
   // Truncated toward zero; NaN reads as 0 and values out of range saturate.
-  int64_t integer(int position) const;
-  int32_t int32(int position) const;
-  bool boolean(int position) const;
+  int64_t integer(int position) const { return TruncateToInt64(number(position)); }
+  int32_t int32(int position) const { return TruncateToInt32(number(position)); }
+  bool boolean(int position) const { return lua_toboolean(L_, checked(position)) != 0; }
   // Valid until drop() is called; never null.
   std::string_view string(int position) const;
   const char* cstring(int position) const { return string(position).data(); }
@@ -30,14 +56,16 @@ class ScriptArgs {
   // Removes the arguments the binding read from the top of the stack. Only
   // values that were passed are removed, so the caller's stack stays sound
   // when fewer arguments came than the binding reads.
-  void drop() const;
+  void drop() const {
+    const int top = lua_gettop(L_);
+    lua_settop(L_, top < count_ ? 0 : top - count_);
+  }
 
  private:
-  bool present(int position) const { return position >= 1 && position <= count_ && position <= lua_gettop(L_); }
+  int checked(int position) const {
+    assert(position >= 1 && position <= count_);
+    return position;
+  }
   lua_State* L_;
   int count_;
 };
-
-// Saturating conversions shared by the bindings and their cores.
-int64_t TruncateToInt64(double value);
-int32_t TruncateToInt32(double value);

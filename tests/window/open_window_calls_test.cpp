@@ -1,7 +1,6 @@
 // The GL calls OpenWindow makes and the size of the window it opens, recorded
 // with apitrace from real runs of the host.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,16 +9,6 @@
 #include "host_runner.h"
 
 namespace {
-
-using Calls = std::vector<std::string>;
-
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::string Join(const Calls& calls) {
-  std::string text;
-  for (const std::string& call : calls) text += call + "\n";
-  return text;
-}
 
 // What one OpenWindow leaves in the trace once the extension loader's queries
 // are left out: the GL defaults, the projection and the modelview.
@@ -88,7 +77,7 @@ struct OpenWindowCase {
 };
 
 TEST(OpenWindowCalls, SizesRefusalsAndRepeatedCalls) {
-  if (access(kGlxTraceWrapper, R_OK) != 0) GTEST_SKIP() << "apitrace is not installed";
+  ASSERT_TRUE(FileExists(kGLTracer)) << "apitrace's tracer is missing (Debian package apitrace-tracers)";
   const OpenWindowCase cases[] = {
       {"OpenWindow(320, 240)", 0, "320x240", {{320, 240}}},
       // A side of 0: both give 640 x 480, one takes 4:3 from the other

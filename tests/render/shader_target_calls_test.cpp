@@ -1,20 +1,17 @@
 // The exact GL calls of the shader and render-target functions, recorded from
 // the real host with apitrace's GLX wrapper.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "gl_trace.h"
 #include "host_runner.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-const char* const kGlxTraceWrapper = "/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so";
 
 const char* const kPassShader =
     "[vertex]\n"
@@ -30,34 +27,13 @@ const char* const kPassShader =
     "gl_FragColor = texture2D(image, gl_TexCoord[0].st);\n"
     "}\n";
 
-// Runs the host on `mainLua` under the tracer; returns every traced GL call
-// as "name(arguments) = result", without its call number.
+// Runs the host on `mainLua` under the tracer with the pass-through shader in
+// res/; returns every traced call.
 std::vector<std::string> TraceHost(const std::string& mainLua, HostRunOptions options, HostRunResult& run) {
-  const std::string trace = ::testing::TempDir() + "strobe_calls_" + std::to_string(getpid()) + ".trace";
-  unlink(trace.c_str());
   options.files["res/pass.shader"] = kPassShader;
-  options.environment.push_back({"LD_PRELOAD", kGlxTraceWrapper});
-  options.environment.push_back({"TRACE_FILE", trace});
-  run = RunHost(mainLua, options);
-
-  std::vector<std::string> calls;
-  if (access(trace.c_str(), R_OK) != 0) return calls;  // no GL call at all
-  FILE* dump = popen(("apitrace dump --color=never '" + trace + "' 2>/dev/null").c_str(), "r");
-  std::string line;
-  for (int c = fgetc(dump); c != EOF; c = fgetc(dump)) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
-    const size_t space = line.find(' ');
-    if (!line.empty() && isdigit(static_cast<unsigned char>(line[0])) && space != std::string::npos) {
-      calls.push_back(line.substr(space + 1));
-    }
-    line.clear();
-  }
-  pclose(dump);
-  unlink(trace.c_str());
-  return calls;
+  TracedHostRun traced = TraceHostRun(mainLua, options);
+  run = traced.host;
+  return traced.calls;
 }
 
 std::string NameOf(const std::string& call) { return call.substr(0, call.find('(')); }
@@ -103,7 +79,7 @@ std::vector<std::string> Names(const std::vector<std::string>& calls) {
 class GLCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kGlxTraceWrapper, R_OK) != 0) GTEST_SKIP() << "apitrace is not installed";
+    ASSERT_TRUE(FileExists(kGLTracer)) << "apitrace's tracer is missing (Debian package apitrace-tracers)";
   }
 };
 

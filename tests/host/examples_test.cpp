@@ -26,6 +26,7 @@
 
 #include "host/registry.h"
 #include "host_runner.h"
+#include "shipped_tree.h"
 #include "x11_window.h"
 
 namespace fs = std::filesystem;
@@ -157,29 +158,7 @@ void PrintTo(const FolderCase& folder, std::ostream* out) { *out << folder.direc
 // The head of a long output: a failing script prints a line every frame.
 std::string Head(const std::string& text) { return text.size() > 2000 ? text.substr(0, 2000) + "..." : text; }
 
-class ShippedScripts : public ::testing::TestWithParam<FolderCase> {
- protected:
-  // One private X server for all runs (other tests' windows would overlap the
-  // host's on the shared display), and one copy of res/ and examples/ so the
-  // examples' ../../res paths work and nothing is written into the sources.
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<PrivateXServer>();
-    std::string pattern = (fs::temp_directory_path() / "strobe-examples-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tree_ = pattern;
-    for (const char* folder : {"res", "examples"})
-      fs::copy(SourcePath(folder), tree_ + "/" + folder, fs::copy_options::recursive);
-  }
-  static void TearDownTestSuite() {
-    server_.reset();
-    fs::remove_all(tree_);
-  }
-  static std::unique_ptr<PrivateXServer> server_;
-  static std::string tree_;
-};
-
-std::unique_ptr<PrivateXServer> ShippedScripts::server_;
-std::string ShippedScripts::tree_;
+class ShippedScripts : public ShippedTreeTest<FolderCase> {};
 
 TEST_P(ShippedScripts, RunWithoutDiagnosticsAndDrawAPicture) {
   const FolderCase& folder = GetParam();

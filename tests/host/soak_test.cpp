@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "shipped_tree.h"
 #include "x11_window.h"
 
 namespace fs = std::filesystem;
@@ -119,28 +120,7 @@ std::string LinesWith(const std::string& text, const std::string& word) {
   return found;
 }
 
-class Soak : public ::testing::TestWithParam<SoakCase> {
- protected:
-  // One private X server for all runs, and one copy of res/ and examples/ so
-  // the examples' ../../res paths work and nothing is written into the sources.
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<PrivateXServer>();
-    std::string pattern = (fs::temp_directory_path() / "strobe-soak-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tree_ = pattern;
-    for (const char* folder : {"res", "examples"})
-      fs::copy(SourcePath(folder), tree_ + "/" + folder, fs::copy_options::recursive);
-  }
-  static void TearDownTestSuite() {
-    server_.reset();
-    fs::remove_all(tree_);
-  }
-  static std::unique_ptr<PrivateXServer> server_;
-  static std::string tree_;
-};
-
-std::unique_ptr<PrivateXServer> Soak::server_;
-std::string Soak::tree_;
+class Soak : public ShippedTreeTest<SoakCase> {};
 
 TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
   const SoakCase& soak = GetParam();

@@ -7,11 +7,12 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "host/script_allocator.h"
 #include "profiler/hook_zone_stack.h"
 #include "profiler/wrap_profiler.h"
 
 lua_State* CreateScriptState() {
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewScriptState();
   luaL_openlibs(L);
 
   lua_getfield(L, LUA_GLOBALSINDEX, "package");

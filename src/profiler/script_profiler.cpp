@@ -1,12 +1,27 @@
 #include "profiler/script_profiler.h"
 
-#include <cstdint>
 #include <cstdio>
+#include <functional>
+
+#include "host/script_allocator.h"
+#include "profiler/call_site_cache.h"
+#include "profiler/lua_call_record.h"
 
 ScriptFunctionTable scriptFunctionTable;
 bool hookInstalled = false;
+uint64_t hookNameQueries = 0;
+
+size_t FunctionIdentityHash::operator()(const FunctionIdentity& identity) const {
+  size_t h = std::hash<std::string>()(identity.source);
+  h ^= std::hash<const void*>()(reinterpret_cast<const void*>(identity.hostFunction)) + 0x9e3779b97f4a7c15u + (h << 6);
+  h ^= std::hash<int>()(identity.lineDefined) + 0x9e3779b97f4a7c15u + (h << 6);
+  h ^= std::hash<int>()(identity.lastLineDefined) + 0x9e3779b97f4a7c15u + (h << 6);
+  return h;
+}
 
 namespace {
+
+CallSiteCache callSites;
 
 // Formats into a string of exactly the formatted length.
 std::string ScriptFunctionName(const char* source, int line, const char* name) {
@@ -17,30 +32,8 @@ std::string ScriptFunctionName(const char* source, int line, const char* name) {
   return text;
 }
 
-// The table is asked once per profiled call. The entries found last, in a
-// small direct-mapped cache by identity, spare most calls the hashing and the
-// bucket walk; entries never move or go away, so the cache cannot go stale.
-struct RecentEntry {
-  const void* identity;
-  ScriptFunctionEntry* entry;
-};
-RecentEntry recentEntries[256];
-
-ScriptFunctionEntry& entryFor(const void* identity) {
-  // Function objects are at least 8-byte aligned.
-  RecentEntry& recent = recentEntries[(reinterpret_cast<uintptr_t>(identity) >> 3) & 255];
-  if (recent.identity != identity) recent = {identity, &scriptFunctionTable[identity]};
-  return *recent.entry;
-}
-
-}  // namespace
-
-ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const void* identity) {
-  ScriptFunctionEntry& entry = entryFor(identity);
-  // The name is fixed at the first call; later names of the same function do
-  // not change it.
-  if (entry.site.zone.name != nullptr) return entry;
-
+// Names the entry after the call event `ar`, which holds the call's name.
+void NameEntry(ScriptFunctionEntry& entry, lua_State* L, lua_Debug* ar) {
   lua_getinfo(L, "S", ar);
   switch (ar->what[0]) {
     case 'C':
@@ -54,8 +47,99 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const void* id
       break;
   }
   entry.site.zone.name = entry.name.c_str();
+}
+
+bool AskName(lua_State* L, lua_Debug* ar) {
+  ++hookNameQueries;
+  lua_getinfo(L, "n", ar);
+  return ar->name != nullptr;
+}
+
+// The identity of the function the call event is for, from the debug interface.
+FunctionIdentity IdentityOf(lua_State* L, lua_Debug* ar) {
+  lua_getinfo(L, "Sf", ar);
+  FunctionIdentity identity;
+  if (ar->what[0] == 'C') {
+    identity.hostFunction = lua_tocfunction(L, -1);
+  } else {
+    identity.source = ar->source;
+    identity.lineDefined = ar->linedefined;
+    identity.lastLineDefined = ar->lastlinedefined;
+  }
+  lua_pop(L, 1);
+  return identity;
+}
+
+// Host functions found last, by C function, so that a call of one needs no
+// hashing of an identity.
+struct RecentHostFunction {
+  lua_CFunction function;
+  ScriptFunctionEntry* entry;
+};
+RecentHostFunction recentHostFunctions[64];
+
+ScriptFunctionEntry& HostFunctionEntry(lua_CFunction function) {
+  RecentHostFunction& recent = recentHostFunctions[(reinterpret_cast<uintptr_t>(function) >> 4) & 63];
+  if (recent.function != function) {
+    FunctionIdentity identity;
+    identity.hostFunction = function;
+    recent = {function, &scriptFunctionTable[identity]};
+  }
+  return *recent.entry;
+}
+
+// Whether calls on this state can be decided from their call records.
+bool DecidesBySite(lua_State* L) {
+  static const bool layoutMatches = callRecordLayoutMatches();
+  return layoutMatches && lua_getallocf(L, nullptr) == ScriptAllocate;
+}
+
+// The entry for a named call, or null for a call the runtime cannot name;
+// the name is asked once per call site.
+ScriptFunctionEntry* NamedCallBySite(lua_State* L, lua_Debug* ar) {
+  const CallRecord call = readCallRecord(L, ar->i_ci);
+  if (call.callerPrototype == nullptr) return nullptr;
+  bool asked = false;
+  SiteDecision& decision = callSites.recordFor(call.callerPrototype).site(call.callerPc);
+  if (decision == SiteDecision::Unknown) {
+    decision = AskName(L, ar) ? SiteDecision::Named : SiteDecision::Unnamed;
+    asked = true;
+  }
+  if (decision == SiteDecision::Unnamed) return nullptr;
+
+  ScriptFunctionEntry* entry;
+  if (call.calleePrototype != nullptr) {
+    PrototypeRecord& callee = callSites.recordFor(call.calleePrototype);
+    if (callee.function == nullptr) callee.function = &scriptFunctionTable[IdentityOf(L, ar)];
+    entry = callee.function;
+  } else {
+    entry = &HostFunctionEntry(call.calleeHostFunction);
+  }
+  // Only the first named call of a function needs the name itself.
+  if (entry->site.zone.name == nullptr) {
+    if (!asked) AskName(L, ar);
+    NameEntry(*entry, L, ar);
+  }
   return entry;
 }
+
+// The same decision with a name query on every call.
+ScriptFunctionEntry* NamedCallByQuery(lua_State* L, lua_Debug* ar) {
+  if (!AskName(L, ar)) return nullptr;
+  return &zoneForFunction(L, ar, IdentityOf(L, ar));
+}
+
+}  // namespace
+
+ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const FunctionIdentity& identity) {
+  ScriptFunctionEntry& entry = scriptFunctionTable[identity];
+  // The name is fixed at the first call; later names of the same function do
+  // not change it.
+  if (entry.site.zone.name == nullptr) NameEntry(entry, L, ar);
+  return entry;
+}
+
+void forgetPrototype(const void* address) { callSites.forget(address); }
 
 void scriptHook(lua_State* L, lua_Debug* ar) {
   if (!hookInstalled) {
@@ -64,15 +148,11 @@ void scriptHook(lua_State* L, lua_Debug* ar) {
   }
   if (ar->i_ci == 0) return;
   if (ar->event == LUA_HOOKCALL) {
-    // One query for both: the name decides whether the call gets a zone, the
-    // function value is the zone's identity.
-    lua_getinfo(L, "nf", ar);
-    const void* identity = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    if (ar->name == nullptr) {
+    ScriptFunctionEntry* entry = DecidesBySite(L) ? NamedCallBySite(L, ar) : NamedCallByQuery(L, ar);
+    if (entry == nullptr) {
       hookZones.passedOver(L, ar->i_ci);
     } else {
-      hookZones.entered(L, ar->i_ci, zoneForFunction(L, ar, identity).site);
+      hookZones.entered(L, ar->i_ci, entry->site);
     }
   } else if (ar->event == LUA_HOOKRET) {
     hookZones.returned(L, ar->i_ci);

@@ -14,6 +14,9 @@ extern "C" {
 lua_State* CreateScriptState() {
   lua_State* L = NewScriptState();
   luaL_openlibs(L);
+  // The profiler shares the script's one hook, so the script's debug.sethook
+  // and debug.gethook must know about it from the start.
+  ReplaceDebugHookFunctions(L);
 
   lua_getfield(L, LUA_GLOBALSINDEX, "package");
   lua_pushstring(L, "./res/?.lua");

@@ -5,8 +5,10 @@
 
 #include "host/host_state.h"
 #include "host/script_args.h"
+#include "profiler/hook_dispatcher.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
+#include "profiler/shared_hook.h"
 
 namespace {
 
@@ -55,7 +57,9 @@ int ProfilerLua_damping(lua_State* L) {
 int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
     hookInstalled = true;
-    lua_sethook(L, scriptHook, LUA_MASKCALL | LUA_MASKRET, 0);
+    // A hook the script (or a C library) set on this thread stays and shares
+    // the runtime's one hook with the profiler.
+    addProfilerToThread(L);
     EnterOwnZone(L);
   }
   return 0;
@@ -64,11 +68,11 @@ int ProfilerLua_start(lua_State* L) {
 int ProfilerLua_stop(lua_State* L) {
   if (hookInstalled) {
     hookInstalled = false;
-    // Other threads that have the hook (coroutines made after start, or the
-    // thread start ran on when stop runs on another) remove it at their next
-    // event. The calls whose zones the hook still holds, stop's own among
-    // them, will not be seen returning.
-    lua_sethook(L, scriptHook, 0, 0);
+    // Other threads that carry the profiler's events (coroutines made after
+    // start, or the thread start ran on when stop runs on another) drop them
+    // at their next event and keep the script's hook. The calls whose zones
+    // the hook still holds, stop's own among them, will not be seen returning.
+    removeProfilerFromThread(L);
     hookZones.leaveFrom(0);
   }
   return 0;
@@ -102,7 +106,68 @@ const luaL_Reg kProfilerModuleFunctions[] = {
     {nullptr, nullptr},
 };
 
+int w_debug_sethook(lua_State* L) {
+  const int arg = lua_isthread(L, 1) ? 1 : 0;
+  lua_State* thread = arg == 1 ? lua_tothread(L, 1) : L;
+  int mask = 0;
+  int count = 0;
+  if (lua_isnoneornil(L, arg + 1)) {
+    lua_settop(L, arg + 1);
+  } else {
+    const char* maskText = luaL_checkstring(L, arg + 2);
+    luaL_checktype(L, arg + 1, LUA_TFUNCTION);
+    count = luaL_optint(L, arg + 3, 0);
+    mask = scriptMaskFromText(maskText, count);
+  }
+  storeScriptHookFunction(L, thread, arg + 1);
+  setScriptHook(thread, mask, count);
+  return 0;
+}
+
+int w_debug_gethook(lua_State* L) {
+  lua_State* thread = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
+  const ScriptHookSetting setting = scriptHookOf(thread);
+  if (setting.external) {
+    lua_pushliteral(L, "external hook");
+  } else {
+    pushScriptHookFunction(L, thread);
+  }
+  PushString(L, textOfScriptMask(setting.mask));
+  lua_pushinteger(L, setting.count);
+  return 3;
+}
+
+namespace {
+
+// Its address marks, in the registry, a state whose debug table has them.
+const char debugHookFunctionsMark = 'd';
+
+}  // namespace
+
+void ReplaceDebugHookFunctions(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&debugHookFunctionsMark));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool replaced = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (replaced) return;
+  lua_pushlightuserdata(L, const_cast<char*>(&debugHookFunctionsMark));
+  lua_pushboolean(L, 1);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+
+  lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, w_debug_sethook);
+    lua_setfield(L, -2, "sethook");
+    lua_pushcfunction(L, w_debug_gethook);
+    lua_setfield(L, -2, "gethook");
+  }
+  lua_pop(L, 1);
+}
+
 int luaopen_ProfilerLua(lua_State* L) {
+  // A state made without the host's script runtime gets the shared hook's
+  // debug functions here, before anything can start the profiler.
+  ReplaceDebugHookFunctions(L);
   // Also makes the global table `profiler`.
   luaL_openlib(L, "profiler", kProfilerModuleFunctions, 0);
   lua_pushstring(L, "Copyright (c) 2026 the strobe developers");

@@ -30,3 +30,14 @@ extern const luaL_Reg kProfilerModuleFunctions[];
 void AddProfilerModuleLoader(lua_State* L);
 
 int w_ShowProfiling(lua_State* L);
+
+// debug.sethook([thread,] hook, mask [, count]) and debug.gethook([thread]),
+// with the debug library's arguments, errors and results, on the hook the
+// profiler shares with the script: while the profiler runs, a script sees and
+// sets its own hook as it would without it.
+int w_debug_sethook(lua_State* L);
+int w_debug_gethook(lua_State* L);
+
+// Puts them into the state's debug table, once per state; a debug table the
+// script changed afterwards is left as it is.
+void ReplaceDebugHookFunctions(lua_State* L);

@@ -113,3 +113,29 @@ TEST_F(ProfilerModule, WrongArgumentTypesRaiseTheUsualArgumentError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state the host did not make gets the shared hook's debug functions when
+// the module is opened, so a script hook survives start and stop there too.
+TEST_F(ProfilerModule, OpeningTheModuleSharesTheScriptHookInThatState) {
+  EXPECT_EQ(Eval("local plainSethook = debug.sethook\n"
+                 "local p = require 'profiler'\n"
+                 "assert(debug.sethook ~= plainSethook, 'debug.sethook replaced')\n"
+                 "local n = 0\n"
+                 "function counter() n = n + 1 end\n"
+                 "debug.sethook(counter, 'l')\n"
+                 "p.start()\n"
+                 "local f, mask, count = debug.gethook()\n"
+                 "assert(f == counter and mask == 'l' and count == 0, tostring(f) .. mask)\n"
+                 "local before = n\n"
+                 "local x = 1\n"
+                 "assert(n > before, 'line events while profiling')\n"
+                 "p.stop()\n"
+                 "assert(debug.gethook() == counter)\n"
+                 "debug.sethook()\n"
+                 "return 'ok'"),
+            "ok");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "profiler/compact_number.h"
+#include "report_rows.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ TEST(CompactNumber, WritesNoTerminator) {
   char field[8] = "xxxxxxx";
   writeCompactNumber(field, 6, 1, 32800.0);
   EXPECT_EQ(std::string(field, 7), " 32.8kx");
+}
+
+// The tests' report reader takes compact calls back at their value.
+TEST(CompactNumber, ReportReaderReadsItBack) {
+  for (const double calls : {0.5, 9999.9, 32800.0, 8310000.0, 1e12})
+    EXPECT_NEAR(ReadCalls(Compact(6, 1, calls)), calls, calls * 0.005) << calls;
 }
 
 }  // namespace

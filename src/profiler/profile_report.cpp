@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "profiler/compact_number.h"
 
-constexpr int nameWidth = 40;
-constexpr int numbersWidth = reportRowLength - nameWidth;  // from the blank in column 41
+namespace {
 
 const char* const notUpdatedMessage = "!!! Profile data must first be updated !!!";
 const char* const nothingEnteredMessage = "!!! No profiles where executed !!!";
@@ -41,31 +40,59 @@ __attribute__((format(printf, 3, 4))) void writePiece(char* out, int width, cons
   std::memset(out + stored, ' ', size_t(width - stored));
 }
 
-char* writeHeader(char* out, const char* title) {
-  writePiece(out, reportRowLength, "%-*s %*s %*s %*s", nameWidth, title, 6, "calls", 15, "self time", 15, "total time");
-  return out + reportRowLength;
+char* writeHeader(char* out, const char* title, int nameWidth) {
+  const int rowLength = nameWidth + reportNumbersWidth;
+  writePiece(out, rowLength, "%-*s %*s %*s %*s", nameWidth, title, 6, "calls", 15, "self time", 15, "total time");
+  return out + rowLength;
 }
 
 const char* nameOf(const ProfileZone& zone) { return zone.name != nullptr ? zone.name : ""; }
+
+// One time column: the figure (6), its unit (2) and its share (4, then "%").
+char* writeTimeColumn(char* out, float ticks, float percentFactor) {
+  const TimeUnit& unit = pickTimeUnit(ticks);
+  *out++ = ' ';
+  writeCompactNumber(out, 6, 0, double(ticks * unit.factor));
+  out += 6;
+  *out++ = ' ';
+  writePiece(out, 2, "%-2s", unit.suffix);
+  out += 2;
+  *out++ = ' ';
+  writeCompactNumber(out, 4, 0, double(ticks * percentFactor));
+  out += 4;
+  *out++ = '%';
+  return out;
+}
 
 char* writeNumbers(char* out, const ProfileData& data, float percentFactor) {
   const float total = totalTime(data);
   const TimeUnit& selfUnit = pickTimeUnit(data.selfTime.average);
   const TimeUnit& totalUnit = pickTimeUnit(total);
-  writePiece(out, numbersWidth, " %*.1f %*.0f %-2s %*.0f%% %*.0f %-2s %*.0f%%",
-             6, double(data.calls.average),
-             6, double(data.selfTime.average * selfUnit.factor), selfUnit.suffix,
-             4, double(data.selfTime.average * percentFactor),
-             6, double(total * totalUnit.factor), totalUnit.suffix,
-             4, double(total * percentFactor));
-  return out + numbersWidth;
+  // Usually every figure fits its field and one formatting call does the row;
+  // otherwise the figures are written field by field, the wide ones compacted.
+  char piece[256];
+  const int length =
+      std::snprintf(piece, sizeof piece, " %*.1f %*.0f %-2s %*.0f%% %*.0f %-2s %*.0f%%", 6,
+                    double(data.calls.average), 6, double(data.selfTime.average * selfUnit.factor), selfUnit.suffix,
+                    4, double(data.selfTime.average * percentFactor), 6, double(total * totalUnit.factor),
+                    totalUnit.suffix, 4, double(total * percentFactor));
+  if (length == reportNumbersWidth) {
+    std::memcpy(out, piece, size_t(reportNumbersWidth));
+    return out + reportNumbersWidth;
+  }
+  *out++ = ' ';
+  writeCompactNumber(out, 6, 1, double(data.calls.average));
+  out += 6;
+  out = writeTimeColumn(out, data.selfTime.average, percentFactor);
+  return writeTimeColumn(out, total, percentFactor);
 }
 
 // The name field of a call-tree row: two blanks per level, then the name, all
-// cut at 40 characters, so from depth 20 on the field is blank. Written
-// directly: formatting the indentation at its full width before cutting it
-// would make each row cost time in proportion to its depth.
-char* writeIndentedName(char* out, uint32_t depth, const char* name) {
+// cut at the field's width (40 in the reports), so from depth 20 on a report's
+// field is blank. Written directly: formatting the indentation at its full
+// width before cutting it would make each row cost time in proportion to its
+// depth.
+char* writeIndentedName(char* out, uint32_t depth, const char* name, int nameWidth) {
   const size_t indent = std::min(2 * size_t(depth), size_t(nameWidth));
   const size_t length = strnlen(name, size_t(nameWidth) - indent);
   std::memset(out, ' ', indent);
@@ -146,26 +173,31 @@ const char* unavailableReason(const ProfileManager& manager) {
   return nullptr;
 }
 
-void writeTreeReport(const ProfileManager& manager, char* buffer) {
+// Visits only the nodes it writes: the pre-order successor walks up through
+// ancestors, and every ancestor of a node comes before it in the rows.
+char* writeTreeRows(const ProfileManager& manager, uint32_t maxNodes, int nameWidth, char* buffer) {
   const float percentFactor = 100.0f / manager.rootNode.data.childTime.average;
-  char* out = writeHeader(buffer, "call tree");
-  *out++ = '\n';
+  char* out = writeHeader(buffer, "call tree", nameWidth);
   const ProfileNode* node = &manager.rootNode;
-  while (node != nullptr) {
-    out = writeNumbers(writeIndentedName(out, node->depth, nameOf(*node->zone)), node->data, percentFactor);
-    node = nextInTree(node);
-    if (node != nullptr) *out++ = '\n';
+  for (uint32_t written = 0; written < maxNodes && node != nullptr; ++written) {
+    *out++ = '\n';
+    out = writeNumbers(writeIndentedName(out, node->depth, nameOf(*node->zone), nameWidth), node->data, percentFactor);
+    if (written + 1 < maxNodes) node = nextInTree(node);
   }
-  *out = '\0';
+  return out;
+}
+
+void writeTreeReport(const ProfileManager& manager, char* buffer) {
+  *writeTreeRows(manager, manager.nodeCount, reportNameWidth, buffer) = '\0';
 }
 
 void writeFlatReport(const ProfileManager& manager, char* buffer) {
   const float percentFactor = 100.0f / manager.rootZone.data.childTime.average;
-  char* out = writeHeader(buffer, "sorted list");
+  char* out = writeHeader(buffer, "sorted list", reportNameWidth);
   *out++ = '\n';
   for (const ProfileZone* zone = &manager.rootZone; zone != nullptr; zone = zone->next) {
-    writePiece(out, nameWidth, "%-*s", nameWidth, nameOf(*zone));
-    out = writeNumbers(out + nameWidth, zone->data, percentFactor);
+    writePiece(out, reportNameWidth, "%-*s", reportNameWidth, nameOf(*zone));
+    out = writeNumbers(out + reportNameWidth, zone->data, percentFactor);
     if (zone->next != nullptr) *out++ = '\n';
   }
   *out = '\0';
@@ -233,6 +265,14 @@ void sortZones(ProfileManager& manager) {
 std::string treeReportText(const ProfileManager& manager) {
   if (const char* reason = unavailableReason(manager)) return reason;
   return buildReport(manager.nodeCount, [&](char* buffer) { writeTreeReport(manager, buffer); });
+}
+
+std::string treeReportHead(const ProfileManager& manager, uint32_t maxNodes, int nameWidth) {
+  if (const char* reason = unavailableReason(manager)) return reason;
+  const uint32_t nodes = std::min(maxNodes, manager.nodeCount);
+  std::string text(size_t(nameWidth + reportNumbersWidth + 1) * (nodes + 1), '\0');
+  text.resize(size_t(writeTreeRows(manager, nodes, nameWidth, text.data()) - text.data()));
+  return text;
 }
 
 std::string flatReportText(ProfileManager& manager) {

@@ -5,7 +5,8 @@
 //
 // Every row is 79 characters: the name field (40), then a blank, calls (6), a
 // blank, self time (15) and total time (15) with their units and percentages,
-// separated by blanks. Rows are joined by "\n"; there is none after the last.
+// separated by blanks. A figure too wide for its field is written compactly
+// (32.8k, 8.31M) so that every column keeps its place. Rows are joined by "\n"; there is none after the last.
 // A report over k entries is built in 80 * (k + 1) bytes, header row included,
 // ending with a zero byte.
 #include <cstddef>
@@ -14,7 +15,9 @@
 
 #include "profiler/profile_manager.h"
 
-constexpr int reportRowLength = 79;
+constexpr int reportNameWidth = 40;
+constexpr int reportNumbersWidth = 39;  // from the blank after the name field
+constexpr int reportRowLength = reportNameWidth + reportNumbersWidth;
 
 constexpr size_t reportBufferSize(uint32_t entries) { return size_t(reportRowLength + 1) * (entries + 1); }
 
@@ -37,6 +40,12 @@ const char* unavailableReason(const ProfileManager& manager);
 
 // `buffer` holds reportBufferSize(nodeCount) bytes.
 void writeTreeReport(const ProfileManager& manager, char* buffer);
+// The header and the first `maxNodes` node rows of the call tree, with a name
+// field `nameWidth` characters wide (rows are nameWidth + 39 long), joined by
+// "\n" with none after the last and no terminator. `buffer` holds
+// (nameWidth + 40) * (maxNodes + 1) bytes and maxNodes is at most nodeCount.
+// Returns the end of the text. Nodes after the rows written are not visited.
+char* writeTreeRows(const ProfileManager& manager, uint32_t maxNodes, int nameWidth, char* buffer);
 // `buffer` holds reportBufferSize(zoneCount) bytes. Writes the zones in their
 // list order; it does not sort.
 void writeFlatReport(const ProfileManager& manager, char* buffer);
@@ -47,6 +56,9 @@ void sortZones(ProfileManager& manager);
 
 // The call tree, or the message. Does not sort.
 std::string treeReportText(const ProfileManager& manager);
+// The first rows of the call tree (writeTreeRows), or the message; for a view
+// that shows only part of a large tree.
+std::string treeReportHead(const ProfileManager& manager, uint32_t maxNodes, int nameWidth);
 // The sorted list (sorting the zones first), or the message.
 std::string flatReportText(ProfileManager& manager);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -110,12 +111,64 @@ TEST_F(ProfileReportTest, LongNamesAreCutToTheField) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], name45.substr(0, 40) + "    1.0     10 us  100%     10 us  100%");
 
-  // A number wider than its field pushes the rest right; the row stays 79.
+  // A number wider than its field is written compactly; the columns stay.
   site.zone.data.calls.average = 1234567.0f;
   std::vector<char> buffer(reportBufferSize(manager.zoneCount));
   writeFlatReport(manager, buffer.data());
-  EXPECT_EQ(rowsOf(buffer.data())[2], name45.substr(0, 40) + " 1234567.0     10 us  100%     10 us  1");
+  EXPECT_EQ(rowsOf(buffer.data())[2], name45.substr(0, 40) + "  1.23M     10 us  100%     10 us  100%");
   manager.releaseNodes();
+}
+
+// Every call average, however large, keeps the columns after it in place, in
+// both reports.
+TEST_F(ProfileReportTest, CallAveragesKeepEveryColumnInPlace) {
+  buildScenario();
+  ProfileNode* nodeA = manager.rootNode.firstChild;
+  ASSERT_EQ(nodeA->zone, &a.zone);
+  struct Case {
+    float calls;
+    const char* field;
+  } cases[] = {{0.5f, "   0.5"},      {9999.9f, "9999.9"}, {32800.0f, " 32.8k"}, {999999.0f, " 1.00M"},
+               {8310000.0f, " 8.31M"}, {1e12f, " 1.00T"},   {4.2e9f, " 4.20G"}};
+  for (const Case& test : cases) {
+    nodeA->data.calls.average = test.calls;
+    a.zone.data.calls.average = test.calls;
+    const std::string expected = " " + std::string(test.field) + rowA.substr(7);
+    const std::vector<std::string> tree = rowsOf(treeReportText(manager));
+    const std::vector<std::string> flat = rowsOf(flatReportText(manager));
+    ASSERT_EQ(tree.size(), 5u);
+    ASSERT_EQ(flat.size(), 5u);
+    EXPECT_EQ(tree[2], field("  A") + expected) << test.calls;
+    // A and C tie on self time, so their order changes from sort to sort.
+    const auto rowOfA = std::find_if(flat.begin(), flat.end(), [](const std::string& row) { return row[0] == 'A'; });
+    ASSERT_NE(rowOfA, flat.end());
+    EXPECT_EQ(*rowOfA, field("A") + expected) << test.calls;
+    EXPECT_EQ(tree[3], field("    B") + rowB) << "the next row is untouched";
+  }
+}
+
+// Times of whole days and shares far above 100% (a root with little time in
+// zones) are compacted the same way.
+TEST_F(ProfileReportTest, HugeTimesAndSharesKeepTheirColumns) {
+  buildScenario();
+  ProfileNode* nodeC = manager.rootNode.lastChild;
+  ASSERT_EQ(nodeC->zone, &c.zone);
+  struct Case {
+    float selfTicks;
+    const char* row;
+  } cases[] = {
+      {400.0f, "    1.0    400 us   40%    400 us   40%"},
+      {4e5f, "    1.0    400 ms  40k%    400 ms  40k%"},
+      {4e6f, "    1.0      4 s  400k%      4 s  400k%"},
+      {4e8f, "    1.0    400 s   40M%    400 s   40M%"},
+      {1e13f, "    1.0  10.0M s  1.0T%  10.0M s  1.0T%"},
+  };
+  for (const Case& test : cases) {
+    nodeC->data.selfTime.average = test.selfTicks;
+    const std::vector<std::string> rows = rowsOf(treeReportText(manager));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4], field("  C") + test.row) << test.selfTicks;
+  }
 }
 
 TEST_F(ProfileReportTest, DeepNamesShiftOutOfTheField) {

@@ -2,6 +2,7 @@
 // Reading call-tree reports that a script printed: rows with their depth, name
 // and calls, and lookups by parent.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -15,6 +16,15 @@ struct ReportRow {
 
   bool operator==(const ReportRow& other) const { return depth == other.depth && name == other.name; }
 };
+
+// A calls field: a plain figure, or a compact one such as 32.8k or 8.31M.
+inline double ReadCalls(const std::string& field) {
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  const std::string suffixes = "kMGTPEZY";
+  const size_t power = *end != '\0' ? suffixes.find(*end) : std::string::npos;
+  return power == std::string::npos ? value : value * std::pow(1000.0, double(power + 1));
+}
 
 // The rows of one call-tree report (header excluded), from its header line up
 // to the first line that is not a row or is the header of another report.
@@ -31,7 +41,7 @@ inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from =
     const size_t indent = std::min(field.find_first_not_of(' '), size_t(40));
     const size_t last = field.find_last_not_of(' ');
     rows.push_back({static_cast<int>(indent / 2), indent < 40 ? field.substr(indent, last + 1 - indent) : std::string(),
-                    std::strtod(line.substr(41, 6).c_str(), nullptr)});
+                    ReadCalls(line.substr(41, 6))});
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <signal.h>
@@ -109,6 +110,22 @@ void X11Session::requestClose() {
   XSync(display_, False);
 }
 
+WindowPicture X11Session::capture() {
+  WindowPicture picture;
+  XWindowAttributes attributes;
+  if (display_ == nullptr || window_ == 0 || !XGetWindowAttributes(display_, window_, &attributes)) return picture;
+  XImage* image = XGetImage(display_, window_, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return picture;
+  picture.width = image->width;
+  picture.height = image->height;
+  picture.pixels.reserve(size_t(image->width) * size_t(image->height));
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) picture.pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xffffff));
+  XDestroyImage(image);
+  return picture;
+}
+
 bool SendCloseRequest(pid_t pid, double timeoutSeconds, const std::string& display) {
   X11Session session(display);
   if (!session.waitForWindowOf(pid, timeoutSeconds)) return false;
@@ -116,7 +133,7 @@ bool SendCloseRequest(pid_t pid, double timeoutSeconds, const std::string& displ
   return true;
 }
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_ = fork();
@@ -125,7 +142,7 @@ PrivateXServer::PrivateXServer() {
     const std::string fd = std::to_string(fds[1]);
     // -noreset: a server that resets when its last client leaves refuses the
     // next host started right after.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

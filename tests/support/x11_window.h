@@ -5,7 +5,19 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// A picture of a window: 0xRRGGBB per pixel, rows from the top.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  int green(int x, int y) const { return int((at(x, y) >> 8) & 0xff); }
+};
 
 class X11Session {
  public:
@@ -27,6 +39,9 @@ class X11Session {
   void button(unsigned int number, bool down);
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void requestClose();
+  // What the window shows now (empty when it cannot be read). The window must
+  // lie on the screen: parts outside it have no defined contents.
+  WindowPicture capture();
 
  private:
   Display* display_ = nullptr;
@@ -41,7 +56,8 @@ void SleepSeconds(double seconds);
 // A private Xvfb server for tests that need the keyboard focus to themselves.
 class PrivateXServer {
  public:
-  PrivateXServer();
+  // `screen` is Xvfb's screen geometry, WIDTHxHEIGHTxDEPTH.
+  explicit PrivateXServer(const std::string& screen = "640x480x24");
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;

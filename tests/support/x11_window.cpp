@@ -1,6 +1,7 @@
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <signal.h>
@@ -107,6 +108,14 @@ void X11Session::requestClose() {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window_, False, NoEventMask, &event);
   XSync(display_, False);
+}
+
+unsigned long X11Session::pixel(int x, int y) {
+  XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long colour = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
+  return colour;
 }
 
 bool SendCloseRequest(pid_t pid, double timeoutSeconds, const std::string& display) {

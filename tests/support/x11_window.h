@@ -27,6 +27,10 @@ class X11Session {
   void button(unsigned int number, bool down);
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void requestClose();
+  // The window found by waitForWindowOf; 0 before.
+  Window window() const { return window_; }
+  // The colour shown at a point of the window's client area, as 0xRRGGBB.
+  unsigned long pixel(int x, int y);
 
  private:
   Display* display_ = nullptr;

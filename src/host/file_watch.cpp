@@ -32,6 +32,7 @@ bool FileWatch::add(const std::string& path) {
   if (watch < 0) return false;
   const std::string name = file.filename().string();
   directories_[watch][name].paths.push_back(path);
+  directoryPaths_.emplace(watch, directory);
   added_[path] = {watch, name};
   return true;
 }
@@ -68,13 +69,31 @@ void FileWatch::readEvents() {
   }
 }
 
+bool FileWatch::settled(const std::string& directory, const std::string& name, WatchedName& watched,
+                        std::chrono::steady_clock::time_point now) {
+  std::error_code error;
+  const bool empty = std::filesystem::file_size(std::filesystem::path(directory) / name, error) == 0 && !error;
+  if (!empty) {
+    watched.waitingWhileEmpty = false;
+    return true;
+  }
+  if (!watched.waitingWhileEmpty) {
+    watched.waitingWhileEmpty = true;
+    watched.emptySince = now;
+  }
+  if (now - watched.emptySince < kEmptySaveWait) return false;
+  watched.waitingWhileEmpty = false;
+  return true;
+}
+
 std::vector<std::string> FileWatch::takeSaved() {
   std::vector<std::string> saved;
   if (descriptor_ < 0) return saved;
   readEvents();
+  const auto now = std::chrono::steady_clock::now();
   for (auto& [watch, names] : directories_) {
     for (auto& [name, watched] : names) {
-      if (!watched.saved || watched.writing) continue;
+      if (!watched.saved || watched.writing || !settled(directoryPaths_[watch], name, watched, now)) continue;
       watched.saved = false;
       saved.insert(saved.end(), watched.paths.begin(), watched.paths.end());
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "x11_window.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,28 @@ TEST_F(FileWatchTest, ASaveOfManyWritesWaitsForItsWriterAndCountsOnce) {
                 [&] { seenBetween.push_back(watch.takeSaved()); });
   EXPECT_EQ(seenBetween, (std::vector<Paths>{Paths(), Paths()}));
   EXPECT_EQ(watch.takeSaved(), Paths{path("main.lua")});
+}
+
+// ImageMagick's convert truncates its output file and closes it, then opens it
+// again to write.
+TEST_F(FileWatchTest, AnEmptySaveWaitsForTheWritesThatFollowIt) {
+  FileWatch watch;
+  ASSERT_TRUE(watch.add(path("main.lua")));
+  WriteFile(path("main.lua"), "");
+  EXPECT_EQ(watch.takeSaved(), Paths());
+  WriteFile(path("main.lua"), "v2");
+  EXPECT_EQ(watch.takeSaved(), Paths{path("main.lua")});
+  EXPECT_EQ(watch.takeSaved(), Paths());
+}
+
+TEST_F(FileWatchTest, AFileSavedEmptyCountsWhenNoWritesFollow) {
+  FileWatch watch;
+  ASSERT_TRUE(watch.add(path("main.lua")));
+  WriteFile(path("main.lua"), "");
+  EXPECT_EQ(watch.takeSaved(), Paths());
+  SleepSeconds(std::chrono::duration<double>(FileWatch::kEmptySaveWait).count() + 0.05);
+  EXPECT_EQ(watch.takeSaved(), Paths{path("main.lua")});
+  EXPECT_EQ(watch.takeSaved(), Paths());
 }
 
 TEST_F(FileWatchTest, SeveralSavesBetweenTwoLooksCountOnce) {

@@ -2,7 +2,7 @@
 -- Run `luacheck res` in a program's folder.
 stds.strobe = {
   -- The callbacks the host calls: a script defines them.
-  globals = { "initialize", "update", "MusicEnd" },
+  globals = { "initialize", "update", "MusicEnd", "reload" },
   -- The host's functions: reading them is fine, assigning one is most likely a typo.
   read_globals = {
     "OpenWindow", "DrawBox", "DrawBoxWithColor", "DrawLine", "GetKey", "GetMouse",

@@ -184,3 +184,6 @@ function update(time, dt) end
 
 ---Called in the first frame after the music reached its end (each time a looping stream wraps).
 function MusicEnd() end
+
+---Called after the main chunk ran again on a save in watch mode (STROBE_WATCH=1); initialize is not called again.
+function reload() end

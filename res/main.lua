@@ -8,8 +8,6 @@ local parts = {
   require "demo_hud",     -- last: its text goes over everything else
 }
 
-OpenWindow(width, height)
-
 -- What the parts read about the user: the player moved with WASD, the mouse,
 -- and the keys that went down in this frame.
 local input = { x = width / 2, y = height / 2, mouseX = 0, mouseY = 0, left = false, right = false,
@@ -29,7 +27,10 @@ end
 
 local showProfiling = false
 
+-- The window is opened here rather than in the main chunk, which runs again
+-- on every reload in watch mode (STROBE_WATCH=1).
 function initialize(args)
+  OpenWindow(width, height)
   for _, part in ipairs(parts) do
     if part.init then part.init(width, height) end
   end

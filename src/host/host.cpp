@@ -5,6 +5,7 @@
 
 #include "audio/music.h"
 #include "host/host_state.h"
+#include "host/live_reload.h"
 #include "host/registry.h"
 #include "host/script_runtime.h"
 #include "profiler/overlay.h"
@@ -66,6 +67,7 @@ void RunFrame(lua_State* L, double now, double dt) {
 int RunHost(int argc, char** argv) {
   InitWindowing();
   lua_State* L = CreateScriptState();
+  if (LiveReloadRequested()) StartLiveReload(L);
   CreateShaderTable();
   CreateRenderTargetTable();
   OpenAudioDevice();
@@ -75,6 +77,7 @@ int RunHost(int argc, char** argv) {
 
   double previousTime = glfwGetTime();
   while (IsWindowOpen()) {
+    ReloadSavedFiles(L);
     const double now = glfwGetTime();
     const double dt = now - previousTime;
     previousTime = now;

@@ -11,6 +11,8 @@ extern "C" {
 #include "profiler/hook_zone_stack.h"
 #include "profiler/wrap_profiler.h"
 
+const char kMainScriptPath[] = "res/main.lua";
+
 lua_State* CreateScriptState() {
   lua_State* L = NewScriptState();
   luaL_openlibs(L);
@@ -24,7 +26,7 @@ lua_State* CreateScriptState() {
   lua_pop(L, 1);
   AddProfilerModuleLoader(L);
 
-  if (luaL_loadfile(L, "res/main.lua") != 0) std::printf("Could not open main script\n");
+  if (luaL_loadfile(L, kMainScriptPath) != 0) std::printf("Could not open main script\n");
   return L;
 }
 
@@ -35,13 +37,17 @@ bool CallProtected(lua_State* L, int argumentCount, int resultCount) {
   const int status = lua_pcall(L, argumentCount, resultCount, 0);
   hookZones.leaveFrom(hookZonesBefore);
   if (status == 0) return true;
+  ReportScriptError(L);
+  return false;
+}
+
+void ReportScriptError(lua_State* L) {
   if (const char* message = lua_tostring(L, -1)) {
     std::printf("Error: %s\n", message);
   } else {
     std::printf("Error: (error object is a %s value)\n", luaL_typename(L, -1));
   }
   lua_pop(L, 1);
-  return false;
 }
 
 void CallGlobal(lua_State* L, const char* name) {

@@ -5,6 +5,9 @@ extern "C" {
 #include <lua.h>
 }
 
+// "res/main.lua", relative to the working directory.
+extern const char kMainScriptPath[];
+
 // Creates the state with all standard libraries, restricts `require` to
 // ./res/?.lua and loads res/main.lua without running it. A failed load prints
 // "Could not open main script" and leaves the load's message where the chunk
@@ -18,6 +21,9 @@ void RunMainChunkAndInitialize(lua_State* L, int argc, char** argv);
 // lua_pcall without a message handler; on failure prints "Error: %s\n" with
 // the error text and pops the error value. Returns whether the call succeeded.
 bool CallProtected(lua_State* L, int argumentCount, int resultCount);
+
+// Prints "Error: %s\n" with the error value on top of the stack and pops it.
+void ReportScriptError(lua_State* L);
 
 // Looks the global up by name and calls it protected with no arguments.
 void CallGlobal(lua_State* L, const char* name);

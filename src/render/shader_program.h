@@ -11,6 +11,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 constexpr int kShaderTableCapacity = 10;
 
@@ -50,6 +52,21 @@ void SetShader(int32_t handle);
 // program of `handle`. Neither flushes nor selects: call SetShader first.
 void SetShaderParami(int32_t handle, const char* name, int32_t value);
 void SetShaderParamf(int32_t handle, const char* name, float value);
+
+// Uniform values a script set through one handle, by name: an integer or a float.
+struct ShaderUniformValue {
+  bool isInteger;
+  int32_t integer;
+  float number;
+};
+using ShaderUniformValues = std::map<std::string, ShaderUniformValue>;
+
+// Builds the loaded shader of `handle` again from the file at `path`, with the
+// same report line as a load. Only a program that compiles and links replaces
+// the old one, which is deleted; the new one gets `uniforms` and, when the
+// handle is selected, is put in use. Otherwise the old program stays and the
+// new objects are deleted. Returns whether the program was replaced.
+bool RebuildShaderProgram(int32_t handle, const char* path, const ShaderUniformValues& uniforms);
 
 // The record of a handle from 1 to 10, loaded or not; null for other handles.
 const ShaderProgram* FindShaderProgram(int32_t handle);

@@ -7,6 +7,7 @@
 
 #include <stb/stb_image.h>
 
+#include "render/asset_reload.h"
 #include "render/flush.h"
 #include "render/image_corrections.h"
 #include "render/jpeg_check.h"
@@ -111,25 +112,58 @@ void FreeDecodedImage(DecodedImage& image) {
   image.pixels = nullptr;
 }
 
+namespace {
+
+// Decodes the file, or prints why it could not; the pixels are null then.
+DecodedImage DecodeOrReport(const char* path) {
+  DecodedImage image = DecodeImageFile(path);
+  if (!image.pixels) std::printf("Image loading error: %s\n", image.failure.c_str());
+  return image;
+}
+
+// Replaces the texels of the bound texture.
+void StoreTexels(const DecodedImage& image) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.pixels);
+}
+
+}  // namespace
+
 GLuint LoadTextureFile(const char* path) {
   if (!HasWindow()) {
     std::printf("Image loading error: no window is open, so there is no GL context for %s\n", path);
     return 0;
   }
-  DecodedImage image = DecodeImageFile(path);
-  if (!image.pixels) {
-    std::printf("Image loading error: %s\n", image.failure.c_str());
-    return 0;
-  }
+  DecodedImage image = DecodeOrReport(path);
+  if (!image.pixels) return 0;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.pixels);
+  StoreTexels(image);
   FreeDecodedImage(image);
   return name;
+}
+
+GLuint LoadImage(const char* path) {
+  const GLuint name = LoadTextureFile(path);
+  if (name != 0) NoteImageFile(path, name);
+  return name;
+}
+
+bool ReloadTextureFile(const char* path, const std::vector<GLuint>& textures) {
+  if (!HasWindow()) return false;
+  DecodedImage image = DecodeOrReport(path);
+  if (!image.pixels) return false;
+  // The batches are empty between frames and bind their own texture at the
+  // next flush, so the binding left here disturbs nothing.
+  for (const GLuint name : textures) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    StoreTexels(image);
+  }
+  FreeDecodedImage(image);
+  return true;
 }
 
 void SetAdditiveBlend(bool on) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Largest width or height accepted from an image file: a small file must not
 // be able to make the decoder allocate gigabytes.
@@ -27,6 +28,15 @@ void FreeDecodedImage(DecodedImage& image);
 // "Image loading error: <reason>" and returns 0. Without a window there is no
 // GL context, so it fails before touching the file or GL.
 GLuint LoadTextureFile(const char* path);
+
+// LoadImage for scripts: LoadTextureFile, and the file is remembered for live
+// reloading when that is on (asset_reload.h).
+GLuint LoadImage(const char* path);
+
+// Decodes the image file again into each of the existing `textures`, which
+// take its new size. On failure prints "Image loading error: <reason>" and
+// leaves them as they were. Returns whether they were replaced.
+bool ReloadTextureFile(const char* path, const std::vector<GLuint>& textures);
 
 // Switches the blend function between additive and ordinary alpha blending,
 // flushing the batches first even when the mode does not change.

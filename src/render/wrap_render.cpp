@@ -55,7 +55,7 @@ int w_LoadImage(lua_State* L) {
   // Copied: the argument's text lives only until drop().
   const std::string path(args.string(1));
   args.drop();
-  lua_pushinteger(L, static_cast<lua_Integer>(LoadTextureFile(path.c_str())));
+  lua_pushinteger(L, static_cast<lua_Integer>(LoadImage(path.c_str())));
   return 1;
 }
 

@@ -1,7 +1,7 @@
 // The editor files (the language-server definitions in editor/ and the
 // luacheck standard in .luacheckrc) name exactly what the host gives scripts:
 // every registered global with the number of arguments its binding reads, the
-// three callbacks, and every field of the profiler module.
+// callbacks, and every field of the profiler module.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,7 +23,7 @@ extern "C" {
 
 namespace {
 
-const std::set<std::string> kCallbacks = {"initialize", "update", "MusicEnd"};
+const std::set<std::string> kCallbacks = {"initialize", "update", "MusicEnd", "reload"};
 
 struct Declaration {
   std::vector<std::string> parameters;  // from the parameter list
@@ -144,7 +144,7 @@ TEST(EditorDefinitions, EachGlobalTakesAsManyArgumentsAsItsBindingReads) {
 TEST(EditorDefinitions, CallbacksHaveTheArgumentsTheHostPasses) {
   const Definitions definitions = ReadDefinitions(SourcePath("editor/strobe.lua"));
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"initialize", {"args"}}, {"update", {"time", "dt"}}, {"MusicEnd", {}}};
+      {"initialize", {"args"}}, {"update", {"time", "dt"}}, {"MusicEnd", {}}, {"reload", {}}};
   for (const auto& [name, parameters] : expected) {
     SCOPED_TRACE(name);
     ASSERT_EQ(definitions.functions.count(name), 1u);

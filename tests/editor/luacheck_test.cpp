@@ -79,6 +79,7 @@ function update(time, dt)
   print(profiler.is_running(), profiler.tree_string(), profiler.flat_string())
 end
 function MusicEnd() end
+function reload() end
 )");
   EXPECT_EQ(report.status, 0) << report.output;
   EXPECT_NE(report.output.find("0 warnings / 0 errors"), std::string::npos) << report.output;

@@ -126,6 +126,14 @@ WindowPicture X11Session::capture() {
   return picture;
 }
 
+unsigned long X11Session::pixel(int x, int y) {
+  XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long colour = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
+  return colour;
+}
+
 bool SendCloseRequest(pid_t pid, double timeoutSeconds, const std::string& display) {
   X11Session session(display);
   if (!session.waitForWindowOf(pid, timeoutSeconds)) return false;

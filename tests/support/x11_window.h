@@ -42,6 +42,10 @@ class X11Session {
   // What the window shows now (empty when it cannot be read). The window must
   // lie on the screen: parts outside it have no defined contents.
   WindowPicture capture();
+  // The window found by waitForWindowOf; 0 before.
+  Window window() const { return window_; }
+  // The colour shown at a point of the window's client area, as 0xRRGGBB.
+  unsigned long pixel(int x, int y);
 
  private:
   Display* display_ = nullptr;

@@ -342,12 +342,13 @@ TEST_F(LiveReloadTest, ASavedImageIsDecodedAgainIntoTheSameTexture) {
 
 TEST_F(LiveReloadTest, ProfiledFunctionsAndTheOverlayKeepWorkingAcrossAReload) {
   // paint() is profiled by name; after the reload its row still counts one
-  // call a frame, and the overlay's text still shows.
+  // call a frame, and the overlay's text still shows. The box sits below the
+  // overlay's rows and their backdrop.
   const auto script = [](const char* colour) {
     return std::string("profiler = require 'profiler'\n"
                        "frames = frames or 0\n"
-                       "function initialize() OpenWindow(320, 240) profiler.start() ShowProfiling(true) end\n"
-                       "function paint() DrawBoxWithColor(290, 210, 40, 40, 0, 0, ") +
+                       "function initialize() OpenWindow(320, 480) profiler.start() ShowProfiling(true) end\n"
+                       "function paint() DrawBoxWithColor(290, 450, 40, 40, 0, 0, ") +
            colour +
            ", 1) end\n"
            "function update()\n"
@@ -360,9 +361,9 @@ TEST_F(LiveReloadTest, ProfiledFunctionsAndTheOverlayKeepWorkingAcrossAReload) {
   fs::copy(SourcePath("res/font"), path("res/font"));
   int whiteInCorner = 0;
   const HostRunResult result = run(script("1, 0, 0"), [&](X11Session& session, pid_t) {
-    ASSERT_TRUE(WaitForColour(session, 290, 210, kRed)) << Hex(session.pixel(290, 210));
+    ASSERT_TRUE(WaitForColour(session, 290, 450, kRed)) << Hex(session.pixel(290, 450));
     SaveInPlace(path("res/main.lua"), script("0, 1, 0"));
-    EXPECT_TRUE(WaitForColour(session, 290, 210, kGreen)) << Hex(session.pixel(290, 210));
+    EXPECT_TRUE(WaitForColour(session, 290, 450, kGreen)) << Hex(session.pixel(290, 450));
     SleepSeconds(kGrace);
     for (int y = 25; y < 45; ++y)
       for (int x = 25; x < 125; ++x) whiteInCorner += session.pixel(x, y) == 0xffffff;

@@ -1,5 +1,7 @@
 #include "profiler/script_profiler.h"
 
+#include "profiler/hook_calibration.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -58,6 +60,7 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const void* id
 }
 
 void scriptHook(lua_State* L, lua_Debug* ar) {
+  HookOwnTime ownTime(profileManager.clock);  // the hook's time is no zone's
   if (!hookInstalled) {
     lua_sethook(L, nullptr, 0, 0);
     return;

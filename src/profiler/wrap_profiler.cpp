@@ -5,6 +5,7 @@
 
 #include "host/host_state.h"
 #include "host/script_args.h"
+#include "profiler/hook_calibration.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
 
@@ -54,6 +55,7 @@ int ProfilerLua_damping(lua_State* L) {
 
 int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
+    calibrateHookResidual(profileManager.clock);
     hookInstalled = true;
     lua_sethook(L, scriptHook, LUA_MASKCALL | LUA_MASKRET, 0);
     EnterOwnZone(L);

@@ -139,11 +139,12 @@ TEST(HookCalibration, MeasuresAPlausibleResidualWithTheClockPaused) {
   ProfilerClock clock;
   const uint64_t before = clock.now();
   calibrateHookResidual(clock);
+  const uint64_t after = clock.now();
   const double nanoseconds = double(clock.eventResidual()) * 1e9 / double(tickRate());
   EXPECT_GT(nanoseconds, 1.0);
   EXPECT_LT(nanoseconds, 2000.0);
   EXPECT_GT(clock.excludedTicks(), 0u);
-  EXPECT_LT(clock.now() - before, clock.excludedTicks()) << "the measuring is left out";
+  EXPECT_LT(after - before, clock.excludedTicks() / 10) << "the measuring is left out";
 }
 
 }  // namespace

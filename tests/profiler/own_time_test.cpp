@@ -75,7 +75,7 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
   // Per round: each part alone (the block's LuaUpdate time less that of the
   // empty block) and profiled (the part's zone), as shares of the three. A
   // round where another process took the processor for long enough to put a
-  // figure into milliseconds is left out.
+  // part timed alone into milliseconds is left out.
   std::map<std::string, std::vector<double>> aloneShares, profiledShares;
   int disturbed = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -91,7 +91,7 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
       alone[name] = aloneTotal - empty;
       profiled[name] = TotalOf(block[4].rows, 2, ":part" + name);
       ASSERT_GT(profiled[name], 0) << Dump(block[4].rows);
-      inMilliseconds = inMilliseconds || aloneTotal >= 1e-3 || profiled[name] >= 1e-3;
+      inMilliseconds = inMilliseconds || aloneTotal >= 1e-3;
       aloneSum += alone[name];
       profiledSum += profiled[name];
     }
@@ -105,7 +105,7 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
     }
   }
 
-  ASSERT_LT(disturbed, kRounds / 4) << "rounds with a figure in milliseconds";
+  ASSERT_LT(disturbed, kRounds / 4) << "rounds with a part timed alone in milliseconds";
   for (const char* name : kParts) {
     const double alone = Median(aloneShares[name]), profiled = Median(profiledShares[name]);
     std::printf("part %s: %.1f %% alone, %.1f %% profiled (medians of %d rounds)\n", name, alone, profiled,

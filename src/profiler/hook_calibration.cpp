@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lua.h>
 }
 
 namespace {

@@ -13,13 +13,8 @@
 // the last few measurements.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "profiler/profiler_clock.h"
-
-extern "C" {
-#include <lua.h>
-}
 
 // One measurement: the same loop without and with the timing-shell hook.
 struct CalibrationRun {

@@ -133,7 +133,7 @@ void ProfileManager::ensureActive() {
   initialized = 1;
   rootNode.pendingCalls = 1;
   rootNode.pendingTicks = 0;
-  previousTick = readTicks();
+  previousTick = clock.now();
   makeTable(firstTableSlots);
   addPool(firstPoolNodes);
 }

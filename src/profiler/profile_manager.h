@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "profiler/constant_init.h"
-#include "profiler/tick_source.h"
+#include "profiler/profiler_clock.h"
 
 struct CountSample {
   uint32_t current;  // entries during the last update interval
@@ -134,6 +134,10 @@ class ProfileManager {
   // node table. Also how a manager that goes away (in tests) returns its memory.
   void releaseNodes();
 
+  // Every tick count here comes from this clock, which leaves out the time the
+  // script hook pauses it for.
+  ProfilerClock clock;
+
   // Read by the reports and the script module. Only `damping` is set from
   // outside; the zone sort also relinks the zone list after rootZone and zoneTail.
   uint64_t previousTick = 0;
@@ -198,7 +202,7 @@ class ZoneGuard {
 };
 
 inline void ProfileManager::accumulateTicks() {
-  const uint64_t now = readTicks();
+  const uint64_t now = clock.now();
   currentNode->pendingTicks += now - previousTick;
   previousTick = now;
 }

@@ -5,6 +5,7 @@
 
 #include "host/script_allocator.h"
 #include "profiler/call_site_cache.h"
+#include "profiler/hook_calibration.h"
 #include "profiler/lua_call_record.h"
 
 ScriptFunctionTable scriptFunctionTable;
@@ -142,6 +143,7 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const Function
 void forgetPrototype(const void* address) { callSites.forget(address); }
 
 void scriptHook(lua_State* L, lua_Debug* ar) {
+  HookOwnTime ownTime(profileManager.clock);  // the hook's time is no zone's
   if (!hookInstalled) {
     lua_sethook(L, nullptr, 0, 0);
     return;

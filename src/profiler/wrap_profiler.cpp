@@ -5,6 +5,7 @@
 
 #include "host/host_state.h"
 #include "host/script_args.h"
+#include "profiler/hook_calibration.h"
 #include "profiler/hook_dispatcher.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
@@ -56,6 +57,7 @@ int ProfilerLua_damping(lua_State* L) {
 
 int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
+    calibrateHookResidual(profileManager.clock);
     hookInstalled = true;
     // A hook the script (or a C library) set on this thread stays and shares
     // the runtime's one hook with the profiler.

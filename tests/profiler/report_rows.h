@@ -13,6 +13,8 @@ struct ReportRow {
   int depth;
   std::string name;
   double calls;
+  double selfSeconds = 0;
+  double totalSeconds = 0;
 
   bool operator==(const ReportRow& other) const { return depth == other.depth && name == other.name; }
 };
@@ -24,6 +26,17 @@ inline double ReadCalls(const std::string& field) {
   const std::string suffixes = "kMGTPEZY";
   const size_t power = *end != '\0' ? suffixes.find(*end) : std::string::npos;
   return power == std::string::npos ? value : value * std::pow(1000.0, double(power + 1));
+}
+
+// A time column of a row: the number in the 6 characters from `at`, then a
+// blank and the unit.
+inline double ReportSeconds(const std::string& line, size_t at) {
+  const double value = std::strtod(line.substr(at, 6).c_str(), nullptr);
+  const std::string unit = line.substr(at + 7, 2);
+  if (unit == "s ") return value;
+  if (unit == "ms") return value * 1e-3;
+  if (unit == "us") return value * 1e-6;
+  return value * 1e-9;
 }
 
 // The rows of one call-tree report (header excluded), from its header line up
@@ -41,7 +54,7 @@ inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from =
     const size_t indent = std::min(field.find_first_not_of(' '), size_t(40));
     const size_t last = field.find_last_not_of(' ');
     rows.push_back({static_cast<int>(indent / 2), indent < 40 ? field.substr(indent, last + 1 - indent) : std::string(),
-                    ReadCalls(line.substr(41, 6))});
+                    ReadCalls(line.substr(41, 6)), ReportSeconds(line, 48), ReportSeconds(line, 64)});
   }
   return rows;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "host/script_allocator.h"
+#include "profiler/hook_dispatcher.h"
 #include "profiler/hook_zone_stack.h"
+#include "profiler/script_profiler.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -17,37 +20,25 @@ constexpr int kStartCalls = 2000;
 constexpr int kStartRuns = 9;
 constexpr int kLaterCalls = 200;
 
-// The script hook's work on a private manager: the same runtime query, the
-// same zone bookkeeping, so that the hook leaves the caches and the branch
-// history to the code after it as the script hook does.
+// The hook runs as it does for the script, through the shared hook's
+// dispatcher and the script hook, but feeds a private manager, so that the
+// measurement leaves no zone in the process's call tree.
 ProfileManager shellManager;
 HookZoneStack shellZones{shellManager};
-ZoneSite shellSite{"calibration"};
-uint64_t shellEvents = 0;
-
-void timingShellHook(lua_State* L, lua_Debug* ar) {
-  ProfilerClockPause pause(shellManager.clock);
-  ++shellEvents;
-  if (ar->event == LUA_HOOKCALL) {
-    lua_getinfo(L, "nf", ar);
-    lua_topointer(L, -1);
-    lua_pop(L, 1);
-    shellZones.entered(L, ar->i_ci, shellSite);
-  } else {
-    shellZones.returned(L, ar->i_ci);
-  }
-}
+bool calibrating = false;
 
 lua_State* calibrationState = nullptr;
 ResidualEstimate estimate;
 
-// The private state, with the loop function at stack index 1.
+// The private state, made like the script's (so calls are decided by call
+// site as they are there), with the loop function at stack index 1.
 lua_State* privateState() {
   if (calibrationState == nullptr) {
-    calibrationState = luaL_newstate();
-    luaL_loadstring(calibrationState,
-                    "local calls = ... local function one(x) return x + 1 end "
-                    "local s = 0 for _ = 1, calls do s = one(s) end");
+    calibrationState = NewScriptState();
+    const char loop[] =
+        "local calls = ... local function one(x) return x + 1 end "
+        "local s = 0 for _ = 1, calls do s = one(s) end";
+    luaL_loadbuffer(calibrationState, loop, sizeof(loop) - 1, "=profiler calibration");
   }
   return calibrationState;
 }
@@ -62,15 +53,28 @@ uint64_t timeLoop(lua_State* L, int calls) {
 
 CalibrationRun measureRun(int calls) {
   lua_State* L = privateState();
+  calibrating = true;
+  HookZoneStack* const scriptZones = activeHookZones;
+  activeHookZones = &shellZones;
+  // The dispatcher passes events on only while the profiler runs.
+  const bool wasInstalled = hookInstalled;
+  hookInstalled = true;
   CalibrationRun run{};
+  // The state's memory has gone cold since the last run: warmed first, so
+  // that the plain loop is not timed slower than it runs.
+  timeLoop(L, calls);
   run.withoutHook = timeLoop(L, calls);
   const uint64_t insideBefore = shellManager.clock.excludedTicks();
-  shellEvents = 0;
-  lua_sethook(L, timingShellHook, LUA_MASKCALL | LUA_MASKRET, 0);
+  addProfilerToThread(L);
   run.withHook = timeLoop(L, calls);
   lua_sethook(L, nullptr, 0, 0);
   run.inside = shellManager.clock.excludedTicks() - insideBefore;
-  run.events = shellEvents;
+  // A call and a return for each call of the loop, and for the loop itself.
+  run.events = 2 * uint64_t(calls) + 2;
+  shellZones.forget();
+  hookInstalled = wasInstalled;
+  activeHookZones = scriptZones;
+  calibrating = false;
   return run;
 }
 
@@ -107,6 +111,8 @@ void calibrateHookResidual(ProfilerClock& clock) {
 
 void HookOwnTime::recalibrate() {
   eventsSinceCalibration_ = 0;
+  // The measuring's own events do not ask for another measurement.
+  if (calibrating) return;
   estimate.add(measureRun(kLaterCalls));
   clock_.setEventResidual(estimate.perEvent());
 }

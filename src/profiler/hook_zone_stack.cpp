@@ -1,6 +1,7 @@
 #include "profiler/hook_zone_stack.h"
 
 HookZoneStack hookZones;
+HookZoneStack* activeHookZones = &hookZones;
 
 void HookZoneStack::leaveFrom(size_t index) {
   for (size_t i = index; i < records_.size(); ++i) {

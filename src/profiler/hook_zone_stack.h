@@ -59,6 +59,8 @@ class HookZoneStack {
 
   size_t size() const { return records_.size(); }
 
+  ProfileManager& manager() { return manager_; }
+
  private:
   struct Record {
     const void* thread;
@@ -75,3 +77,7 @@ class HookZoneStack {
 
 // The stack of the process's script hook.
 extern HookZoneStack hookZones;
+
+// The stack the script hook feeds: hookZones, or a private one while the
+// hook's residual cost is measured on a private state.
+extern HookZoneStack* activeHookZones;

@@ -203,6 +203,10 @@ void ProfileManager::pushFrame(ProfileNode* node, uint32_t& top) {
     if (walkFrames == nullptr) std::abort();
   }
   ProfileZone& zone = *node->zone;
+  // The clock can step back a little (see ProfilerClock), so the ticks summed
+  // over an interval can wrap below zero where the residuals taken out came
+  // to more than the zone's own time: that counts as none.
+  if (int64_t(node->pendingTicks) < 0) node->pendingTicks = 0;
   node->data.selfTime.current = node->pendingTicks;
   node->data.calls.current = node->pendingCalls;
   zone.data.selfTime.current += node->pendingTicks;

@@ -9,10 +9,13 @@
 // back. A fixed per-event figure for it (`setEventResidual`, measured once by
 // a calibration) is taken out at every resume as well.
 //
-// Taking that figure out can leave the clock's count behind the value it last
-// gave; the clock then stands still until the counter has caught up, so it
-// never runs backwards. With nothing taken out yet it is the tick source
-// itself, which counts from 0 at the start of the process.
+// The clock is exactly the counter less what was taken out, so an event whose
+// residual came out larger than it really was steps the clock back by the
+// difference. Clamping each step would keep every such error and lose none of
+// the opposite ones, so that zones made of many short calls read high; instead
+// a zone's times are summed with the steps back, and only a sum that ends below
+// zero (in ProfileManager::update) counts as zero. With nothing taken out yet
+// it is the tick source itself, which counts from 0 at the start of the process.
 #include <cstdint>
 
 #include "profiler/tick_source.h"
@@ -21,19 +24,13 @@ class ProfilerClock {
  public:
   constexpr ProfilerClock() = default;
 
-  // The time now, in ticks, never less than any value given before.
-  uint64_t now() {
-    if (pauses_ == 0) catchUp(readTicks());
-    return latest_;
-  }
+  // The time now, in ticks: while paused, the moment of the pause.
+  uint64_t now() const { return pauses_ == 0 ? readTicks() - excluded_ : pausedAt_ - excluded_; }
 
   // The profiler's own work begins: the clock stands still. Pauses nest; only
   // the outermost pair counts.
   void pause() {
-    if (pauses_++ == 0) {
-      pausedAt_ = readTicks();
-      catchUp(pausedAt_);
-    }
+    if (pauses_++ == 0) pausedAt_ = readTicks();
   }
 
   // The profiler's own work ends: the paused span and the per-event residual
@@ -49,11 +46,6 @@ class ProfilerClock {
   uint64_t excludedTicks() const { return excluded_; }
 
  private:
-  void catchUp(uint64_t ticks) {
-    if (ticks > excluded_ + latest_) latest_ = ticks - excluded_;
-  }
-
-  uint64_t latest_ = 0;
   uint64_t excluded_ = 0;
   uint64_t pausedAt_ = 0;
   uint64_t eventResidual_ = 0;

@@ -143,21 +143,18 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const Function
 void forgetPrototype(const void* address) { callSites.forget(address); }
 
 void scriptHook(lua_State* L, lua_Debug* ar) {
-  HookOwnTime ownTime(profileManager.clock);  // the hook's time is no zone's
-  if (!hookInstalled) {
-    lua_sethook(L, nullptr, 0, 0);
-    return;
-  }
+  HookZoneStack& zones = *activeHookZones;
+  HookOwnTime ownTime(zones.manager().clock);  // the hook's time is no zone's
   if (ar->i_ci == 0) return;
   if (ar->event == LUA_HOOKCALL) {
     ScriptFunctionEntry* entry = DecidesBySite(L) ? NamedCallBySite(L, ar) : NamedCallByQuery(L, ar);
     if (entry == nullptr) {
-      hookZones.passedOver(L, ar->i_ci);
+      zones.passedOver(L, ar->i_ci);
     } else {
-      hookZones.entered(L, ar->i_ci, entry->site);
+      zones.entered(L, ar->i_ci, entry->site);
     }
   } else if (ar->event == LUA_HOOKRET) {
-    hookZones.returned(L, ar->i_ci);
+    zones.returned(L, ar->i_ci);
   }
   // LUA_HOOKTAILRET: the return before it already left the tail call's zones.
 }

@@ -62,10 +62,10 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const Function
 // allocator; if it was a prototype, nothing learnt about it is kept.
 void forgetPrototype(const void* address);
 
-// Installed for call and return events. A call the runtime can name enters
-// the function's zone; a return leaves the zones of its frame (see
-// HookZoneStack). The base level and tail returns are passed over. On a thread
-// that kept the hook after stop ran on another one, the hook removes itself.
+// Called by the shared hook's dispatcher for call and return events while the
+// profiler runs. A call the runtime can name enters the function's zone; a
+// return leaves the zones of its frame (see HookZoneStack). The base level and
+// tail returns are passed over. Feeds activeHookZones.
 //
 // Whether a call is named is decided per call site (calling prototype and
 // instruction), asking the runtime once per site, when the state was made

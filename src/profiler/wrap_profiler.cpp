@@ -57,8 +57,8 @@ int ProfilerLua_damping(lua_State* L) {
 
 int ProfilerLua_start(lua_State* L) {
   if (!hookInstalled) {
-    calibrateHookResidual(profileManager.clock);
     hookInstalled = true;
+    calibrateHookResidual(profileManager.clock);
     // A hook the script (or a C library) set on this thread stays and shares
     // the runtime's one hook with the profiler.
     addProfilerToThread(L);

@@ -19,12 +19,10 @@ namespace {
 const char* const kParts[] = {"A", "B", "C"};
 
 // Percentage points between a part's share profiled and alone. Without the
-// hook's own time taken out, B's share is some 35 points too high. What is left
-// is a point or two: the runtime's part of each hook call varies around its
-// calibrated figure, and the loop after B runs a little slower profiled, for
-// the caches and branch history the hook displaced; under the load of a
-// parallel test run A's share, which takes up both, can be off by up to 4.5.
-constexpr double kTolerance = 5.0;
+// hook's own time taken out, B's share is some 35 points too high; what is
+// left is the scatter of the runtime's part of each hook call around its
+// calibrated figure, a point or two under the load of a parallel test run.
+constexpr double kTolerance = 3.0;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -59,11 +57,13 @@ std::vector<Block> Blocks(const std::string& output) {
 }
 
 TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
-  // One frame per block, so that every part is measured alone and profiled
-  // within milliseconds of each other, whatever the machine's other load does
-  // to its speed meanwhile; B takes 200 us alone, so that every figure stays
-  // below 1 ms, where the report gives three digits.
-  constexpr int kFramesPerBlock = 1, kRounds = 300, kMicrosecondsOfB = 200;
+  // Two frames per block, the second measured, so that every part is measured
+  // alone and profiled within milliseconds of each other, whatever the
+  // machine's other load does to its speed meanwhile, and the measured frame
+  // does nothing else (the first one prints the report and switches the
+  // profiler); B takes 200 us alone, so that every figure stays below 1 ms,
+  // where the report gives three digits.
+  constexpr int kFramesPerBlock = 2, kRounds = 300, kMicrosecondsOfB = 200;
   HostRunOptions options;
   options.arguments = {std::to_string(kFramesPerBlock), std::to_string(kRounds), std::to_string(kMicrosecondsOfB)};
   options.timeoutSeconds = 240;

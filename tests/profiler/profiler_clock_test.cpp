@@ -1,6 +1,7 @@
 // The profiler's clock on a fake tick source: paused spans and per-event
-// residuals are left out, it never runs backwards, and the zones read it. The
-// residual estimate from calibration runs, and one real calibration.
+// residuals are left out, it steps back where a residual outruns time, and the
+// zones read it. The residual estimate from calibration runs, and one real
+// calibration.
 #include "profiler/profiler_clock.h"
 
 #include "profiler/hook_calibration.h"
@@ -53,27 +54,33 @@ TEST_F(ProfilerClockTest, TakesTheResidualOutAtEveryResume) {
   EXPECT_EQ(clock.excludedTicks(), 3u * (50 + 5));
 }
 
-TEST_F(ProfilerClockTest, NeverRunsBackwardsWhenTheResidualOutrunsTime) {
-  ProfilerClock clock;
-  clock.setEventResidual(30);
+TEST_F(ProfilerClockTest, StepsBackByWhatAResidualOutrunsTimeAndZonesSumThroughIt) {
+  // Events closer together than the residual: the clock steps back by the
+  // difference, and a zone that holds only those steps counts no time ...
+  manager.damping = 0;
+  manager.clock.setEventResidual(30);
   advance(100);
-  const uint64_t before = clock.now();
-  uint64_t previous = before;
-  // Events closer together than the residual: the clock stands still ...
+  manager.enterZone(a);
+  const uint64_t before = manager.clock.now();
   for (int event = 0; event < 4; ++event) {
-    clock.pause();
+    manager.clock.pause();
     advance(2);
-    clock.resume();
+    manager.clock.resume();
     advance(10);
-    const uint64_t now = clock.now();
-    EXPECT_EQ(now, previous) << "event " << event;
-    previous = now;
   }
-  // ... owing 4 x 30 - 4 x 10 = 80 ticks, then goes on once they have passed.
-  advance(80);
-  EXPECT_EQ(clock.now(), before);
-  advance(1);
-  EXPECT_EQ(clock.now(), before + 1);
+  EXPECT_EQ(manager.clock.now(), before + 4 * 10 - 4 * 30);
+  manager.leaveZone();
+  // ... while one whose own time outweighs the steps keeps exactly the rest:
+  // nothing of a step back is lost.
+  manager.enterZone(b);
+  manager.clock.pause();
+  advance(2);
+  manager.clock.resume();
+  advance(50);
+  manager.leaveZone();
+  manager.update();
+  EXPECT_EQ(a.zone.data.selfTime.average, 0.0f);
+  EXPECT_EQ(b.zone.data.selfTime.average, 50.0f - 30);
 }
 
 // The zones read the manager's clock: a pause inside a zone is not its time,

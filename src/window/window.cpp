@@ -33,18 +33,21 @@ void ApplyGLDefaults() {
   glLineWidth(1.0f);
 }
 
-void SetUpContext(int width, int height) {
+// The first set-up of a context pushes both matrix stacks; later ones replace
+// the matrices in place, since nothing ever pops and the stacks are shallow
+// (32 deep in Mesa).
+void SetUpContext(int width, int height, bool firstSetUp) {
   glfwSwapInterval(1);
   glewInit();
   ApplyGLDefaults();
 
   glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
+  if (firstSetUp) glPushMatrix();
   glLoadIdentity();
   glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
 
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  if (firstSetUp) glPushMatrix();
   glLoadIdentity();
 }
 
@@ -115,9 +118,10 @@ bool OpenWindow(int width, int height) {
   if (!alreadyOpen && fits) window = CreateWindow(width, height);
   const bool created = !alreadyOpen && window != nullptr;
   if (!created) std::printf("Error, could not create window.");
-  // Without a context the GL steps would change nothing.
-  if (window == nullptr) return false;
-  SetUpContext(width, height);
+  // Without a context the GL steps would change nothing; a refused size would
+  // mirror or flatten the projection of the window that is open.
+  if (window == nullptr || !fits) return false;
+  SetUpContext(width, height, created);
   if (created) {
     characterKeys = MapCurrentLayout();
     TakeMouseState();

@@ -13,7 +13,8 @@ void TerminateWindowing();
 // identity modelview. When the window cannot be made, or one is already open,
 // prints "Error, could not create window." (no line end); a window already
 // open then still gets the swap interval, the GL defaults, the projection for
-// the new size and an identity modelview.
+// the new size and an identity modelview, unless the new size is refused.
+// Only the window's first set-up pushes the matrix stacks.
 bool OpenWindow(int width, int height);
 
 // Larger sides are refused: X11 carries window sizes in 16 bits and Mesa's

@@ -43,6 +43,16 @@ class ScriptArgs {
  public:
   // `count` is how many arguments the binding reads, at most LUA_MINSTACK.
   ScriptArgs(lua_State* L, int count) : L_(L), count_(count) { assert(count >= 0 && count <= LUA_MINSTACK); }
+  ~ScriptArgs() {
+    if (readPositions != nullptr) *readPositions |= read_;
+  }
+  ScriptArgs(const ScriptArgs&) = delete;
+  ScriptArgs& operator=(const ScriptArgs&) = delete;
+
+  // Tests point this at a mask to learn which positions a binding reads (bit
+  // n for position n). Null otherwise: the positions are constants, so the
+  // mask folds away and a binding pays one test of this pointer.
+  static inline uint32_t* readPositions = nullptr;
 
   double number(int position) const { return lua_tonumber(L_, checked(position)); }
   // Truncated toward zero; NaN reads as 0 and values out of range saturate.
@@ -50,7 +60,7 @@ class ScriptArgs {
   int32_t int32(int position) const { return TruncateToInt32(number(position)); }
   bool boolean(int position) const { return lua_toboolean(L_, checked(position)) != 0; }
   // Valid until drop() is called; never null.
-  std::string_view string(int position) const;
+  std::string_view string(int position) const { return StringAt(L_, checked(position)); }
   const char* cstring(int position) const { return string(position).data(); }
 
   // Removes the arguments the binding read from the top of the stack. Only
@@ -64,8 +74,11 @@ class ScriptArgs {
  private:
   int checked(int position) const {
     assert(position >= 1 && position <= count_);
+    read_ |= 1u << position;
     return position;
   }
+  static std::string_view StringAt(lua_State* L, int position);
   lua_State* L_;
   int count_;
+  mutable uint32_t read_ = 0;
 };

@@ -15,7 +15,8 @@ for file in res/font/consolas-20.fnt res/font/consolas-20_0.png res/font/DejaVu-
 done
 
 # The starting point runs: initialize gets the arguments, nothing goes wrong.
-out=$(run_host "$STROBE" "$dir" one two)
+run_host "$STROBE" "$dir" one two
+out=$host_output
 expect_contains "$out" "window: yes" "the new program"
 expect_contains "$out" "started with 2 argument(s)" "the new program"
 expect_no_diagnostics "$out" "the new program"

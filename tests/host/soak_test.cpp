@@ -151,10 +151,9 @@ TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
   bool lastFrameReached = false;
   HostRunOptions options;
   options.workingDirectory = directory;
-  // Libraries preloaded already (Mesa's driver, under the sanitizers) stay.
-  std::string preload = HEAP_IN_USE_PRELOAD;
-  if (const char* others = getenv("LD_PRELOAD"); others != nullptr && *others != '\0') preload += std::string(":") + others;
-  options.environment = {{"DISPLAY", server_->display()}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_PRELOAD", preload}};
+  options.environment = {{"DISPLAY", server_->display()},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"LD_PRELOAD", PreloadAhead(HEAP_IN_USE_PRELOAD)}};
 #ifdef __SANITIZE_ADDRESS__
   // AddressSanitizer's quarantine holds freed blocks back (up to 256 MB),
   // which would read as growth; without it freed blocks are reused at once.

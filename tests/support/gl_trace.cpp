@@ -55,7 +55,7 @@ TracedHostRun TraceHostRun(const std::string& mainLua, HostRunOptions options, b
                              ("strobe_trace_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".trace"))
                                 .string();
   unlink(trace.c_str());
-  options.environment.push_back({"LD_PRELOAD", kGLTracer});
+  options.environment.push_back({"LD_PRELOAD", PreloadAhead(kGLTracer)});
   options.environment.push_back({"TRACE_FILE", trace});
 
   TracedHostRun run;

@@ -14,7 +14,8 @@ if dpkg-query -W -f='${Status}' strobe 2>/dev/null | grep -q "install ok install
 fi
 export STROBE=/usr/bin/strobe STROBE_SOURCE_DIR=$root
 . "$root/tests/tools/support.sh"
-trap 'apt-get remove -y -qq strobe >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# The support's own clean-up (a run_host still going, the scratch folder) comes last.
+trap 'apt-get remove -y -qq strobe >/dev/null 2>&1 || true; stop_started' EXIT
 
 rm -f "$build"/strobe_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -5,10 +5,9 @@
 #include "profiler/profile_manager.h"
 
 int w_PlayMusic(lua_State* L) {
-  ScriptArgs args(L, 1);
+  ScriptArgs args(L);
   MusicTags tags;
   const bool tagged = PlayMusicFile(args.cstring(1), &tags);
-  args.drop();
   if (!tagged) return 0;
   lua_pushlstring(L, tags.artist.data(), tags.artist.size());
   lua_pushlstring(L, tags.title.data(), tags.title.size());
@@ -28,9 +27,8 @@ int w_GetSpectrum(lua_State* L) {
 }
 
 int w_SetVolume(lua_State* L) {
-  ScriptArgs args(L, 1);
+  ScriptArgs args(L);
   const float volume = static_cast<float>(args.number(1));
-  args.drop();
   SetMusicVolume(volume);
   return 0;
 }

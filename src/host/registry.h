@@ -9,6 +9,9 @@ extern "C" {
 struct GlobalFunction {
   const char* name;
   lua_CFunction function;
+  // How many arguments the binding reads, at positions 1 to arity; the editor
+  // definitions declare as many parameters.
+  int arity;
 };
 
 extern const GlobalFunction kGlobalFunctions[];

@@ -10,8 +10,10 @@
 // Every box and line passes through here, so the readers are inline and ask
 // the runtime nothing but the conversion: a C function may read any position
 // up to LUA_MINSTACK, and positions above the passed arguments read as none
-// (nil), which converts to 0, false or no text by itself. Only drop() needs
-// to know how many arguments came.
+// (nil), which converts to 0, false or no text by itself. The arguments stay
+// on the stack: Lua takes a C function's results from the top, so nothing
+// below them needs removing. How many arguments each binding reads is its
+// row's arity in the registry.
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -41,31 +43,34 @@ inline int32_t TruncateToInt32(double value) {
 
 class ScriptArgs {
  public:
-  // `count` is how many arguments the binding reads, at most LUA_MINSTACK.
-  ScriptArgs(lua_State* L, int count) : L_(L), count_(count) { assert(count >= 0 && count <= LUA_MINSTACK); }
+  explicit ScriptArgs(lua_State* L) : L_(L) {}
+  ~ScriptArgs() {
+    if (readPositions != nullptr) *readPositions |= read_;
+  }
+  ScriptArgs(const ScriptArgs&) = delete;
+  ScriptArgs& operator=(const ScriptArgs&) = delete;
+
+  // Tests point this at a mask to learn which positions a binding reads (bit
+  // n for position n). Null otherwise: the positions are constants, so the
+  // mask folds away and a binding pays one test of this pointer.
+  static inline uint32_t* readPositions = nullptr;
 
   double number(int position) const { return lua_tonumber(L_, checked(position)); }
   // Truncated toward zero; NaN reads as 0 and values out of range saturate.
   int64_t integer(int position) const { return TruncateToInt64(number(position)); }
   int32_t int32(int position) const { return TruncateToInt32(number(position)); }
   bool boolean(int position) const { return lua_toboolean(L_, checked(position)) != 0; }
-  // Valid until drop() is called; never null.
-  std::string_view string(int position) const;
+  // Valid while the binding runs (the argument stays on the stack); never null.
+  std::string_view string(int position) const { return StringAt(L_, checked(position)); }
   const char* cstring(int position) const { return string(position).data(); }
-
-  // Removes the arguments the binding read from the top of the stack. Only
-  // values that were passed are removed, so the caller's stack stays sound
-  // when fewer arguments came than the binding reads.
-  void drop() const {
-    const int top = lua_gettop(L_);
-    lua_settop(L_, top < count_ ? 0 : top - count_);
-  }
 
  private:
   int checked(int position) const {
-    assert(position >= 1 && position <= count_);
+    assert(position >= 1 && position <= LUA_MINSTACK);
+    read_ |= 1u << position;
     return position;
   }
+  static std::string_view StringAt(lua_State* L, int position);
   lua_State* L_;
-  int count_;
+  mutable uint32_t read_ = 0;
 };

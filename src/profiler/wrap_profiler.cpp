@@ -209,8 +209,7 @@ void AddProfilerModuleLoader(lua_State* L) {
 }
 
 int w_ShowProfiling(lua_State* L) {
-  ScriptArgs args(L, 1);
+  ScriptArgs args(L);
   showProfiling = args.boolean(1);
-  args.drop();
   return 0;
 }

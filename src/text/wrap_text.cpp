@@ -6,16 +6,15 @@
 #include "text/font_table.h"
 
 int w_LoadFont(lua_State* L) {
-  ScriptArgs args(L, 2);
+  ScriptArgs args(L);
   const std::string path(args.string(1));
   const std::string directory(args.string(2));
-  args.drop();
   lua_pushinteger(L, LoadFont(path.c_str(), directory.c_str()));
   return 1;
 }
 
 int w_DrawText(lua_State* L) {
-  ScriptArgs args(L, 10);
+  ScriptArgs args(L);
   const Font* font = FontForHandle(args.integer(1));
   const std::string text(args.string(2));
   const int32_t x = args.int32(3);
@@ -26,7 +25,6 @@ int w_DrawText(lua_State* L) {
   const float green = static_cast<float>(args.number(8));
   const float blue = static_cast<float>(args.number(9));
   const float alpha = static_cast<float>(args.number(10));
-  args.drop();
   DrawText(font, text, x, y, maxWidth, centred, red, green, blue, alpha);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "window/keyboard_layout_watch.h"
 #include "window/shifted_key_names.h"
 
 namespace {
@@ -33,18 +34,21 @@ void ApplyGLDefaults() {
   glLineWidth(1.0f);
 }
 
-void SetUpContext(int width, int height) {
+// The first set-up of a context pushes both matrix stacks; later ones replace
+// the matrices in place, since nothing ever pops and the stacks are shallow
+// (32 deep in Mesa).
+void SetUpContext(int width, int height, bool firstSetUp) {
   glfwSwapInterval(1);
   glewInit();
   ApplyGLDefaults();
 
   glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
+  if (firstSetUp) glPushMatrix();
   glLoadIdentity();
   glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
 
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  if (firstSetUp) glPushMatrix();
   glLoadIdentity();
 }
 
@@ -79,11 +83,19 @@ void TakeMouseState() {
   mouseAtLastPoll.right = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
 }
 
-// GLFW's own code for a character: the key in that place on a US keyboard.
-bool IsUSKeyCode(int code) {
-  return code == GLFW_KEY_SPACE || code == GLFW_KEY_APOSTROPHE || (code >= GLFW_KEY_COMMA && code <= GLFW_KEY_9) ||
-         code == GLFW_KEY_SEMICOLON || code == GLFW_KEY_EQUAL || (code >= GLFW_KEY_A && code <= GLFW_KEY_Z) ||
-         (code >= GLFW_KEY_LEFT_BRACKET && code <= GLFW_KEY_RIGHT_BRACKET) || code == GLFW_KEY_GRAVE_ACCENT;
+// The GLFW key that types `character` on a US keyboard, with or without
+// shift; 0 for none. GLFW numbers keys by their unshifted US character.
+int USKeyTyping(int character) {
+  static const char kShifted[] = "~!@#$%^&*()_+{}|:\"<>?";
+  static const char kUnshifted[] = "`1234567890-=[]\\;',./";
+  for (int i = 0; kShifted[i] != '\0'; ++i)
+    if (character == kShifted[i]) return kUnshifted[i];
+  const bool unshifted = character == GLFW_KEY_SPACE || character == GLFW_KEY_APOSTROPHE ||
+                         (character >= GLFW_KEY_COMMA && character <= GLFW_KEY_9) || character == GLFW_KEY_SEMICOLON ||
+                         character == GLFW_KEY_EQUAL || (character >= GLFW_KEY_A && character <= GLFW_KEY_Z) ||
+                         (character >= GLFW_KEY_LEFT_BRACKET && character <= GLFW_KEY_RIGHT_BRACKET) ||
+                         character == GLFW_KEY_GRAVE_ACCENT;
+  return unshifted ? character : 0;
 }
 
 }  // namespace
@@ -91,6 +103,7 @@ bool IsUSKeyCode(int code) {
 void InitWindowing() { glfwInit(); }
 
 void TerminateWindowing() {
+  StopWatchingKeyboardLayout();
   glfwTerminate();
   window = nullptr;
   mouseAtLastPoll = MouseState{};
@@ -115,10 +128,12 @@ bool OpenWindow(int width, int height) {
   if (!alreadyOpen && fits) window = CreateWindow(width, height);
   const bool created = !alreadyOpen && window != nullptr;
   if (!created) std::printf("Error, could not create window.");
-  // Without a context the GL steps would change nothing.
-  if (window == nullptr) return false;
-  SetUpContext(width, height);
+  // Without a context the GL steps would change nothing; a refused size would
+  // mirror or flatten the projection of the window that is open.
+  if (window == nullptr || !fits) return false;
+  SetUpContext(width, height, created);
   if (created) {
+    WatchKeyboardLayout();
     characterKeys = MapCurrentLayout();
     TakeMouseState();
   }
@@ -132,6 +147,7 @@ bool HasWindow() { return window != nullptr; }
 void SwapBuffersAndPollEvents() {
   glfwSwapBuffers(window);
   glfwPollEvents();
+  if (KeyboardLayoutChanged()) characterKeys = MapCurrentLayout();
   TakeMouseState();
 }
 
@@ -160,7 +176,7 @@ CharacterKeys MapCharactersToKeys(KeyNamer unshiftedName, KeyNamer shiftedName) 
   take(shiftedName, GLFW_KEY_SPACE, GLFW_KEY_KP_0 - 1);
   take(unshiftedName, GLFW_KEY_KP_0, GLFW_KEY_LAST);
   for (int character = ' '; character <= '~'; ++character)
-    if (keys[character] == 0 && IsUSKeyCode(character)) keys[character] = character;
+    if (keys[character] == 0) keys[character] = USKeyTyping(character);
   return keys;
 }
 

@@ -13,7 +13,8 @@ void TerminateWindowing();
 // identity modelview. When the window cannot be made, or one is already open,
 // prints "Error, could not create window." (no line end); a window already
 // open then still gets the swap interval, the GL defaults, the projection for
-// the new size and an identity modelview.
+// the new size and an identity modelview, unless the new size is refused.
+// Only the window's first set-up pushes the matrix stacks.
 bool OpenWindow(int width, int height);
 
 // Larger sides are refused: X11 carries window sizes in 16 bits and Mesa's
@@ -37,7 +38,8 @@ void SwapBuffersAndPollEvents();
 // 0 (no key) for an empty name and for bytes outside printable ASCII.
 int KeyCodeForName(const char* name, unsigned long length);
 // Whether the key that types the character `keyCode` (from KeyCodeForName) on
-// the keyboard layout of the window's opening is down.
+// the keyboard layout in use is down. The keys are looked up when the window
+// opens and again whenever the layout changes.
 bool IsKeyDown(int keyCode);
 
 // For each printable ASCII character (letters by their upper case), the GLFW
@@ -46,7 +48,8 @@ bool IsKeyDown(int keyCode);
 // (the name functions: one printable character, or null). In this order, the
 // first key found wins: a main-block key that types the character unshifted,
 // one that types it shifted (French digits, German '/'), a keypad key, and
-// last the US key (Latin letters on a Russian layout keep their places).
+// last the US key that types it, shifted or not (Latin letters on a Russian
+// layout keep their places, '{' is the US '[' key and '!' the 1 key).
 using KeyNamer = const char* (*)(int key);
 using CharacterKeys = std::array<int, 128>;
 CharacterKeys MapCharactersToKeys(KeyNamer unshiftedName, KeyNamer shiftedName);

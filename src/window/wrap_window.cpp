@@ -4,19 +4,17 @@
 #include "window/window.h"
 
 int w_OpenWindow(lua_State* L) {
-  ScriptArgs args(L, 2);
+  ScriptArgs args(L);
   const int width = args.int32(1);
   const int height = args.int32(2);
-  args.drop();
   OpenWindow(width, height);
   return 0;
 }
 
 int w_GetKey(lua_State* L) {
-  ScriptArgs args(L, 1);
+  ScriptArgs args(L);
   const std::string_view name = args.string(1);
   const int keyCode = KeyCodeForName(name.data(), name.size());
-  args.drop();
   lua_pushboolean(L, IsKeyDown(keyCode));
   return 1;
 }

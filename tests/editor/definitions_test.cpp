@@ -1,6 +1,7 @@
 // The editor files (the language-server definitions in editor/ and the
 // luacheck standard in .luacheckrc) name exactly what the host gives scripts:
-// every registered global with the number of arguments its binding reads, the
+// every registered global with the number of arguments its binding reads (the
+// registry's arity, checked against the positions the binding reads), the
 // callbacks, and every field of the profiler module.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ extern "C" {
 }
 
 #include "host/registry.h"
+#include "host/script_args.h"
 #include "host_runner.h"
 #include "profiler/wrap_profiler.h"
 
@@ -76,19 +78,26 @@ Definitions ReadDefinitions(const std::string& path) {
   return result;
 }
 
-// How many arguments a binding reads, seen from outside: it is called with
-// more nils than any binding takes, removes the ones it read and pushes its
-// results, so what stays below the results is the rest.
-int ArgumentsRead(lua_CFunction binding) {
-  constexpr int kPassed = 30;
+// The positions a binding reads (bit n for position n), called on a fresh
+// state with `passed` nils.
+uint32_t PositionsRead(lua_CFunction binding, int passed) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  for (int i = 0; i < kPassed; ++i) lua_pushnil(L);
-  const int results = binding(L);
-  const int read = kPassed - (lua_gettop(L) - results);
+  uint32_t read = 0;
+  if (lua_checkstack(L, passed)) {
+    for (int i = 0; i < passed; ++i) lua_pushnil(L);
+    ScriptArgs::readPositions = &read;
+    binding(L);
+    ScriptArgs::readPositions = nullptr;
+  } else {
+    ADD_FAILURE() << "no room for " << passed << " arguments";
+  }
   lua_close(L);
   return read;
 }
+
+// Bits 1 to `arity`.
+uint32_t FirstPositions(int arity) { return ((1u << arity) - 1) << 1; }
 
 std::set<std::string> RegisteredNames() {
   std::set<std::string> names;
@@ -127,15 +136,21 @@ TEST(EditorDefinitions, DeclareExactlyTheRegisteredGlobalsAndTheCallbacks) {
   EXPECT_EQ(Globals(definitions), expected);
 }
 
+// The registry's arity is what each binding reads, position by position, and
+// what the definitions declare.
 TEST(EditorDefinitions, EachGlobalTakesAsManyArgumentsAsItsBindingReads) {
   const Definitions definitions = ReadDefinitions(SourcePath("editor/strobe.lua"));
   for (size_t i = 0; i < kGlobalFunctionCount; ++i) {
-    const std::string name = kGlobalFunctions[i].name;
-    SCOPED_TRACE(name);
-    const auto found = definitions.functions.find(name);
+    const GlobalFunction& row = kGlobalFunctions[i];
+    SCOPED_TRACE(row.name);
+    const auto found = definitions.functions.find(row.name);
     ASSERT_NE(found, definitions.functions.end());
     const Declaration& declaration = found->second;
-    EXPECT_EQ(static_cast<int>(declaration.parameters.size()), ArgumentsRead(kGlobalFunctions[i].function));
+    EXPECT_EQ(static_cast<int>(declaration.parameters.size()), row.arity);
+    EXPECT_EQ(PositionsRead(row.function, row.arity), FirstPositions(row.arity))
+        << "reads other positions than 1 to " << row.arity;
+    // Extra arguments are not read.
+    EXPECT_EQ(PositionsRead(row.function, row.arity + 3), FirstPositions(row.arity));
     EXPECT_EQ(declaration.paramTags, declaration.parameters) << "one ---@param per parameter, in order";
     EXPECT_TRUE(declaration.documented) << "no one-line doc";
   }

@@ -1,5 +1,5 @@
 // Long runs of the shipped scripts (the demo in res/ and every folder in
-// examples/) on the real host: once warmed up, resident memory stays put, no
+// examples/) on the real host: once warmed up, the heap in use stays put, no
 // error is printed, and closing the window ends the run cleanly. A growth
 // test, not a speed test: everything is counted in frames.
 // gtest before Xlib (x11_window.h): Xlib's None and Bool macros break gtest's headers.
@@ -25,13 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a run may grow by between the end of its warm-up and its last frame.
-// The demo's resident size steps up by up to 1 MB every several hundred
-// frames while the heap in use stays flat (heap fragmentation below Mesa's
-// drawing), so it runs only 800 frames past its warm-up; a leak of 3 kB a
-// frame still goes past the bound.
-constexpr long kAllowedGrowthKilobytes = 2048;
+// How fast the heap in use may grow once warmed up, fitted over a sample
+// every kSamplePeriod frames from the end of the warm-up to the last frame.
+// The heap in use is the allocator's own count (read through a preloaded
+// library), not the resident size, which steps up by up to 1 MB every several
+// hundred frames as the heap's free pages move about. A leak of 1 kB a frame
+// is four times the bound.
+constexpr double kAllowedBytesPerFrame = 256;
 constexpr int kWarmUpFrames = 300;
+constexpr int kSamplePeriod = 50;
 
 struct SoakCase {
   std::string name;
@@ -56,20 +58,20 @@ std::vector<SoakCase> SoakCases() {
 
 // Takes the place of res/main.lua and runs the script under test, moved to
 // res/soak_subject.lua, unchanged. Counting frames, it switches the overlay
-// (when asked to) and samples VmRSS after the first frame, after the warm-up
-// and after the last frame, then writes the three figures to soak.txt (by a
+// (when asked to) and samples the heap in use every sample period from the
+// warm-up to the last frame, then writes "frame bytes" pairs to soak.txt (by a
 // rename, so the file is whole once it exists) and keeps running the script
 // until the window is closed. The count goes first so that a script that
 // fails every frame still gets there.
 const char* const kWrapper = R"lua(
-local warmUpFrames, lastFrame, overlayPeriod = %WARM%, %LAST%, %OVERLAY%
+local warmUpFrames, lastFrame, overlayPeriod, samplePeriod = %WARM%, %LAST%, %OVERLAY%, %PERIOD%
 
-local function residentKilobytes()
+local function heapInUse()
   collectgarbage("collect") -- garbage waiting for the collector is not growth
-  local status = assert(io.open("/proc/self/status"))
-  local text = status:read("*a")
-  status:close()
-  return tonumber(text:match("VmRSS:%s*(%d+)"))
+  local count = assert(io.open("strobe-heap-in-use"), "the heap-in-use library is not preloaded")
+  local bytes = count:read("*n")
+  count:close()
+  return bytes
 end
 
 dofile("res/soak_subject.lua")
@@ -85,12 +87,12 @@ function initialize(args)
       ShowProfiling((frame / overlayPeriod) % 2 == 1)
     end
     subjectUpdate(time, dt)
-    if frame == 1 or frame == warmUpFrames or frame == lastFrame then
-      samples[#samples + 1] = residentKilobytes()
+    if frame >= warmUpFrames and frame <= lastFrame and (frame - warmUpFrames) % samplePeriod == 0 then
+      samples[#samples + 1] = frame .. " " .. string.format("%d", heapInUse())
     end
     if frame == lastFrame then
       local out = assert(io.open("soak.txt.part", "w"))
-      out:write(table.concat(samples, " "), "\n")
+      out:write(table.concat(samples, "\n"), "\n")
       out:close()
       assert(os.rename("soak.txt.part", "soak.txt"))
     end
@@ -120,6 +122,17 @@ std::string LinesWith(const std::string& text, const std::string& word) {
   return found;
 }
 
+// The least-squares slope of y over x.
+double FittedSlope(const std::vector<std::pair<double, double>>& points) {
+  double meanX = 0, meanY = 0;
+  for (const auto& [x, y] : points) meanX += x, meanY += y;
+  meanX /= points.size();
+  meanY /= points.size();
+  double covariance = 0, variance = 0;
+  for (const auto& [x, y] : points) covariance += (x - meanX) * (y - meanY), variance += (x - meanX) * (x - meanX);
+  return variance > 0 ? covariance / variance : 0;
+}
+
 class Soak : public ShippedTreeTest<SoakCase> {};
 
 TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
@@ -131,13 +144,16 @@ TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
   std::string wrapper = Replace(kWrapper, "%WARM%", std::to_string(kWarmUpFrames));
   wrapper = Replace(wrapper, "%LAST%", std::to_string(soak.lastFrame));
   wrapper = Replace(wrapper, "%OVERLAY%", std::to_string(soak.overlayPeriod));
+  wrapper = Replace(wrapper, "%PERIOD%", std::to_string(kSamplePeriod));
 
   const std::string figures = directory + "/soak.txt";
   bool windowSeen = false;
   bool lastFrameReached = false;
   HostRunOptions options;
   options.workingDirectory = directory;
-  options.environment = {{"DISPLAY", server_->display()}, {"SDL_AUDIODRIVER", "dummy"}};
+  options.environment = {{"DISPLAY", server_->display()},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"LD_PRELOAD", PreloadAhead(HEAP_IN_USE_PRELOAD)}};
 #ifdef __SANITIZE_ADDRESS__
   // AddressSanitizer's quarantine holds freed blocks back (up to 256 MB),
   // which would read as growth; without it freed blocks are reused at once.
@@ -169,13 +185,15 @@ TEST_P(Soak, MemoryHoldsAfterWarmUpAndClosingEndsTheRun) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(LinesWith(run.output + run.errors, "Error"), "");
 
-  long start = 0, warm = 0, end = 0;
-  std::istringstream(ReadFile(figures)) >> start >> warm >> end;
-  ASSERT_GT(warm, 0) << "no memory figures";
-  ASSERT_GT(end, 0) << "no memory figures";
-  std::cout << soak.name << ": VmRSS " << start << " kB after 1 frame, " << warm << " kB after " << kWarmUpFrames
-            << ", " << end << " kB after " << soak.lastFrame << "\n";
-  EXPECT_LT(end - warm, kAllowedGrowthKilobytes) << "grew from " << warm << " kB to " << end << " kB";
+  std::vector<std::pair<double, double>> samples;
+  std::istringstream figuresIn(ReadFile(figures));
+  for (double frame = 0, bytes = 0; figuresIn >> frame >> bytes;) samples.push_back({frame, bytes});
+  ASSERT_GE(samples.size(), 5u) << "no heap figures";
+  const double slope = FittedSlope(samples);
+  std::cout << soak.name << ": heap in use " << samples.front().second / 1024 << " kB after " << kWarmUpFrames
+            << " frames, " << samples.back().second / 1024 << " kB after " << soak.lastFrame << ", fitted growth "
+            << slope << " bytes a frame\n";
+  EXPECT_LT(slope, kAllowedBytesPerFrame) << "the heap grows by " << slope << " bytes a frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Soak, ::testing::ValuesIn(SoakCases()),

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -20,32 +21,58 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-TracedHostRun TraceHostRun(const std::string& mainLua, HostRunOptions options) {
+namespace {
+
+// Runs `command` and hands each line of its standard output to `take`.
+template <typename Take>
+void ForEachOutputLine(const std::string& command, Take take) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return;
+  std::string line;
+  for (int c = fgetc(pipe); c != EOF; c = fgetc(pipe)) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    take(line);
+    line.clear();
+  }
+  pclose(pipe);
+}
+
+std::string DisplayOf(const HostRunOptions& options) {
+  for (const auto& [name, value] : options.environment)
+    if (name == "DISPLAY") return value;
+  const char* current = getenv("DISPLAY");
+  return current != nullptr ? current : "";
+}
+
+}  // namespace
+
+TracedHostRun TraceHostRun(const std::string& mainLua, HostRunOptions options, bool replay) {
   static int runs = 0;
   const std::string trace = (std::filesystem::temp_directory_path() /
                              ("strobe_trace_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".trace"))
                                 .string();
   unlink(trace.c_str());
-  options.environment.push_back({"LD_PRELOAD", kGLTracer});
+  options.environment.push_back({"LD_PRELOAD", PreloadAhead(kGLTracer)});
   options.environment.push_back({"TRACE_FILE", trace});
 
   TracedHostRun run;
   run.host = RunHost(mainLua, options);
   if (access(trace.c_str(), R_OK) != 0) return run;
-  FILE* dump = popen(("apitrace dump --color=never '" + trace + "' 2>/dev/null").c_str(), "r");
-  if (dump == nullptr) return run;
-  std::string line;
-  for (int c = fgetc(dump); c != EOF; c = fgetc(dump)) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
+  ForEachOutputLine("apitrace dump --color=never '" + trace + "' 2>/dev/null", [&](const std::string& line) {
     const size_t space = line.find(' ');
     if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && space != std::string::npos)
       run.calls.push_back(line.substr(space + 1));
-    line.clear();
+  });
+  if (replay) {
+    // glretrace reports "N: warning: glGetError(glPushMatrix) = GL_STACK_OVERFLOW".
+    ForEachOutputLine("DISPLAY='" + DisplayOf(options) + "' glretrace '" + trace + "' 2>&1", [&](const std::string& line) {
+      const size_t error = line.find("glGetError(");
+      if (error != std::string::npos) run.replayErrors.push_back(line.substr(error));
+    });
   }
-  pclose(dump);
   unlink(trace.c_str());
   return run;
 }

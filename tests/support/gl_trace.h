@@ -19,10 +19,15 @@ struct TracedHostRun {
   // // fake" at each glXMakeCurrent, with the drawable's size). Empty when no
   // call was made.
   Calls calls;
+  // With a replay: the GL errors glretrace met replaying the record, one line
+  // each ("glGetError(glPushMatrix) = GL_STACK_OVERFLOW").
+  Calls replayErrors;
 };
 
-// Runs the host on `mainLua` under the tracer (see RunHost).
-TracedHostRun TraceHostRun(const std::string& mainLua, HostRunOptions options = {});
+// Runs the host on `mainLua` under the tracer (see RunHost). With `replay`,
+// the record is also replayed by glretrace on the run's DISPLAY, which checks
+// for a GL error after every call.
+TracedHostRun TraceHostRun(const std::string& mainLua, HostRunOptions options = {}, bool replay = false);
 
 // A run's GL calls split at the buffer swaps.
 struct TracedRun {

@@ -125,3 +125,8 @@ HostRunResult RunHost(const std::string& mainLua, const HostRunOptions& options)
   if (!result.timedOut && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   return result;
 }
+
+std::string PreloadAhead(const std::string& library) {
+  const char* others = getenv("LD_PRELOAD");
+  return others != nullptr && *others != '\0' ? library + ":" + others : library;
+}

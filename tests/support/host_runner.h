@@ -36,6 +36,11 @@ struct HostRunOptions {
 // under the current DISPLAY and collects what it printed. Kills it on timeout.
 HostRunResult RunHost(const std::string& mainLua, const HostRunOptions& options = {});
 
+// An LD_PRELOAD value with `library` ahead of the libraries this process was
+// started with preloaded (under the sanitizers, Mesa's driver, which must stay
+// loaded to the end of a run that closes its window).
+std::string PreloadAhead(const std::string& library);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes a whole file, creating its parent directories.

@@ -98,6 +98,18 @@ void X11Session::button(unsigned int number, bool down) {
   XSync(display_, False);
 }
 
+long X11Session::countPixels(unsigned long rgb) {
+  XWindowAttributes attributes;
+  if (window_ == 0 || !XGetWindowAttributes(display_, window_, &attributes)) return 0;
+  XImage* image = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  long count = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) count += (XGetPixel(image, x, y) & 0xffffff) == rgb;
+  XDestroyImage(image);
+  return count;
+}
+
 void X11Session::requestClose() {
   XEvent event{};
   event.xclient.type = ClientMessage;

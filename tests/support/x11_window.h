@@ -37,6 +37,8 @@ class X11Session {
   void key(unsigned long keysym, bool down);
   // Presses or releases mouse button 1 (left) to 3 (right).
   void button(unsigned int number, bool down);
+  // How many pixels of the window's client area show the colour 0xRRGGBB.
+  long countPixels(unsigned long rgb);
   // Sends WM_DELETE_WINDOW, as a window manager's close button does.
   void requestClose();
   // What the window shows now (empty when it cannot be read). The window must

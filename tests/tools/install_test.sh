@@ -24,7 +24,8 @@ done
 # An example in a temporary folder (with the demo's files it uses beside it, as installed).
 cp -r "$share/examples" "$share/res" "$scratch/"
 for example in hello_box profiling; do
-  out=$(run_host "$prefix/bin/strobe" "$scratch/examples/$example")
+  run_host "$prefix/bin/strobe" "$scratch/examples/$example"
+  out=$host_output
   expect_contains "$out" "window: yes" "installed strobe running $example"
   expect_no_diagnostics "$out" "installed strobe running $example"
 done
@@ -34,7 +35,8 @@ mv "$prefix" "$scratch/moved"
 "$scratch/moved/bin/strobe-new" "$scratch/program" >/dev/null || fail "installed strobe-new"
 cmp -s "$scratch/program/res/font/consolas-20.fnt" "$STROBE_SOURCE_DIR/res/font/consolas-20.fnt" ||
   fail "installed strobe-new did not copy the font"
-out=$(run_host "$scratch/moved/bin/strobe" "$scratch/program")
+run_host "$scratch/moved/bin/strobe" "$scratch/program"
+out=$host_output
 expect_contains "$out" "window: yes" "installed strobe-new's program"
 expect_contains "$out" "started with 0 argument(s)" "installed strobe-new's program"
 expect_no_diagnostics "$out" "installed strobe-new's program"

@@ -14,7 +14,8 @@ if dpkg-query -W -f='${Status}' strobe 2>/dev/null | grep -q "install ok install
 fi
 export STROBE=/usr/bin/strobe STROBE_SOURCE_DIR=$root
 . "$root/tests/tools/support.sh"
-trap 'apt-get remove -y -qq strobe >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# The support's own clean-up (a run_host still going, the scratch folder) comes last.
+trap 'apt-get remove -y -qq strobe >/dev/null 2>&1 || true; stop_started' EXIT
 
 rm -f "$build"/strobe_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -36,7 +37,8 @@ done
 # An installed example, copied to a temporary folder, runs on the installed host.
 cp -r /usr/share/strobe/examples/render_targets /usr/share/strobe/examples/profiling "$scratch/"
 for example in render_targets profiling; do
-  out=$(run_host strobe "$scratch/$example")
+  run_host strobe "$scratch/$example"
+  out=$host_output
   expect_contains "$out" "window: yes" "installed $example"
   expect_no_diagnostics "$out" "installed $example"
 done
@@ -44,12 +46,14 @@ done
 # The stripped binary still exports the profiler module's entry points.
 mkdir -p "$scratch/loadlib/res"
 echo 'print("module " .. package.loadlib("", "luaopen_ProfilerLua")()._NAME)' > "$scratch/loadlib/res/main.lua"
-out=$(run_host strobe "$scratch/loadlib")
+run_host strobe "$scratch/loadlib"
+out=$host_output
 expect_contains "$out" "module Zone Profiler" "package.loadlib in the installed strobe"
 
 # strobe-new and strobe-record from the package.
 (cd "$scratch" && strobe-new game >/dev/null) || fail "installed strobe-new"
-out=$(run_host strobe "$scratch/game")
+run_host strobe "$scratch/game"
+out=$host_output
 expect_contains "$out" "window: yes" "a program from the installed strobe-new"
 expect_contains "$out" "started with 0 argument(s)" "a program from the installed strobe-new"
 (cd "$scratch/game" && STROBE= strobe-record --seconds 1 --fps 10 "$scratch/game.mp4" >/dev/null 2>&1) ||

@@ -15,7 +15,8 @@ for file in res/font/consolas-20.fnt res/font/consolas-20_0.png res/font/DejaVu-
 done
 
 # The starting point runs: initialize gets the arguments, nothing goes wrong.
-out=$(run_host "$STROBE" "$dir" one two)
+run_host "$STROBE" "$dir" one two
+out=$host_output
 expect_contains "$out" "window: yes" "the new program"
 expect_contains "$out" "started with 2 argument(s)" "the new program"
 expect_no_diagnostics "$out" "the new program"
@@ -37,13 +38,42 @@ out=$("$new" "$dir" 2>&1) || status=$?
 expect_contains "$out" "exists; not overwriting it" "strobe-new over an existing program"
 [[ $(cat "$dir/res/main.lua") == "-- mine" ]] || fail "strobe-new changed an existing res/main.lua"
 
-mkdir -p "$scratch/half"
-echo "my = 1" > "$scratch/half/.luacheckrc"
-"$new" "$scratch/half" >/dev/null || fail "strobe-new in a folder without res/main.lua"
+# In a folder without res/main.lua every file already there stays as it is,
+# and strobe-new says which it kept.
+mkdir -p "$scratch/half/res/font" "$scratch/half/editor"
+kept=(.luacheckrc .luarc.json res/font/consolas-20.fnt res/font/consolas-20_0.png editor/strobe.lua)
+for file in "${kept[@]}"; do echo "mine: $file" >"$scratch/half/$file"; done
+out=$("$new" "$scratch/half" 2>&1) || fail "strobe-new in a folder without res/main.lua: $out"
 [[ -s $scratch/half/res/main.lua ]] || fail "no res/main.lua made"
-[[ $(cat "$scratch/half/.luacheckrc") == "my = 1" ]] || fail "strobe-new replaced an existing .luacheckrc"
+for file in "${kept[@]}"; do
+  [[ $(cat "$scratch/half/$file") == "mine: $file" ]] || fail "strobe-new replaced an existing $file"
+  expect_contains "$out" "Kept the existing $scratch/half/$file" "strobe-new's note on $file"
+done
+for file in res/font/DejaVu-LICENSE.txt editor/profiler.lua; do
+  cmp -s "$scratch/half/$file" "$STROBE_SOURCE_DIR/$file" || fail "$file missing beside the kept files"
+  [[ $out != *"Kept the existing $scratch/half/$file"* ]] || fail "strobe-new claims it kept $file"
+done
 
-status=0
-"$new" >/dev/null 2>&1 || status=$?
-[[ $status -eq 2 ]] || fail "strobe-new without DIR exits $status, not 2 (usage)"
+# Bad folder arguments: usage, status 2, nothing made anywhere. An empty name
+# would reach the root folder, so as root they run as nobody, who cannot
+# write there.
+as_user=()
+[[ $(id -u) -ne 0 ]] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+mkdir -p "$scratch/cwd"
+chmod 755 "$scratch"
+chmod 777 "$scratch/cwd"
+while IFS='|' read -r what message arguments; do
+  eval "set -- $arguments"
+  status=0
+  out=$(cd "$scratch/cwd" && "${as_user[@]}" "$new" "$@" 2>&1) || status=$?
+  [[ $status -eq 2 ]] || fail "strobe-new with $what exits $status, not 2: $out"
+  expect_contains "$out" "$message" "strobe-new with $what"
+  [[ -z $(ls -A "$scratch/cwd") ]] || fail "strobe-new with $what made $(ls -A "$scratch/cwd")"
+done <<'CASES'
+no argument|usage: strobe-new DIR|
+an empty name|the folder name is empty|""
+two names|usage: strobe-new DIR|one two
+an option|usage: strobe-new DIR|--help
+an empty name and another|usage: strobe-new DIR|"" two
+CASES
 finish

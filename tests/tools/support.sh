@@ -15,33 +15,83 @@ finish() {
 }
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+runner=""
+# However the test ends (a signal included), a run_host still going is stopped
+# with the X server and host it started, and waited for.
+stop_started() {
+  set +e
+  local file pid
+  [[ -n $runner ]] && kill "$runner" 2>/dev/null
+  for file in "$scratch"/started-*; do
+    [[ -f $file ]] && while read -r pid; do kill "$pid" 2>/dev/null; done <"$file"
+  done
+  [[ -n $runner ]] && wait "$runner" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap stop_started EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # Runs the host in `dir` on a private X server with silent audio until it has
 # had its window open for a second (or has ended, or 30 s have passed, since
-# start-up on a loaded machine can take seconds), then ends it. Prints what it
-# printed, then "window: yes" or "window: no".
+# start-up on a loaded machine can take seconds), then ends it. Sets
+# host_output to what it printed, then "window: yes" or "window: no". Fails at
+# once, with a message on standard error, when the X server does not come up.
+# The run is a background job that is waited for, so that a signal reaches the
+# traps above at once; it stops its host and server however it ends, and notes
+# them in a file of its own until then.
 run_host() {  # strobe dir [args...]
-  local strobe=$1 dir=$2
-  shift 2
-  local log=$scratch/host-$RANDOM display_file=$scratch/display-$RANDOM
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" 2>/dev/null &
-  local server=$!
-  for _ in $(seq 300); do [[ -s $display_file ]] && break; sleep 0.1; done
-  local display=:$(head -n 1 "$display_file")
-  (cd "$dir" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$strobe" "$@" >"$log" 2>&1) &
-  local host=$! window=no
-  for _ in $(seq 300); do
-    if DISPLAY=$display xwininfo -name strobe >/dev/null 2>&1; then window=yes; sleep 1; break; fi
-    kill -0 $host 2>/dev/null || break
-    sleep 0.1
-  done
-  kill $host 2>/dev/null || true
-  wait $host 2>/dev/null || true
-  kill $server 2>/dev/null || true
-  wait $server 2>/dev/null || true
-  cat "$log"
-  echo "window: $window"
+  local output=$scratch/run-$RANDOM status=0
+  (
+    strobe=$1 dir=$2
+    shift 2
+    log=$scratch/host-$BASHPID display_file=$scratch/display-$BASHPID started=$scratch/started-$BASHPID
+    server="" host=""
+    stop() {
+      set +e
+      local pid
+      for pid in $host $server; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+      done
+      rm -f "$started"
+    }
+    trap stop EXIT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" 2>"$log.xvfb" &
+    server=$!
+    echo "$server" >>"$started"
+    for _ in $(seq 300); do
+      [[ -s $display_file ]] && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [[ ! -s $display_file ]]; then
+      echo "run_host: Xvfb did not come up: $(cat "$log.xvfb")" >&2
+      exit 1
+    fi
+    display=:$(head -n 1 "$display_file")
+    (cd "$dir" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec "$strobe" "$@" >"$log" 2>&1) &
+    host=$!
+    echo "$host" >>"$started"
+    window=no
+    for _ in $(seq 300); do
+      if DISPLAY=$display xwininfo -name strobe >/dev/null 2>&1; then window=yes; sleep 1; break; fi
+      kill -0 "$host" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop
+    host="" server=""
+    cat "$log"
+    echo "window: $window"
+  ) >"$output" &
+  runner=$!
+  wait "$runner" || status=$?
+  runner=""
+  host_output=$(cat "$output")
+  return "$status"
 }
 
 # Fails when the host's output holds any of its diagnostics.

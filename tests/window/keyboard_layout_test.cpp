@@ -16,12 +16,13 @@
 namespace {
 
 // Prints the characters whose keys are down whenever that changes, and adds
-// a line to the file named by its argument so the test knows it was seen.
+// a line to the file named by its first argument so the test knows it was
+// seen. The second argument, when given, names the characters to watch.
 const char* kKeysDownScript = R"(
 OpenWindow(200, 150)
 local seen
-function initialize(args) seen = args[1] end
 local watched = "aqwyzm;,1&/7 "
+function initialize(args) seen, watched = args[1], args[2] or watched end
 local last
 local started
 function update(time)
@@ -45,6 +46,15 @@ end
 // Waits until `path` holds at least `count` lines.
 void WaitForLines(const std::string& path, int count) {
   for (int i = 0; i < 500 && CountOccurrences(ReadFile(path), "\n") < count; ++i) SleepSeconds(0.01);
+}
+
+// The script's "down=[...]" lines.
+std::vector<std::string> ReportedLines(const std::string& output) {
+  std::vector<std::string> reported;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("down=", 0) == 0) reported.push_back(line);
+  return reported;
 }
 
 struct Press {
@@ -110,11 +120,7 @@ TEST(KeyboardLayout, GetKeyPollsTheKeyThatTypesTheCharacter) {
       expected.push_back(std::string("down=[") + press.down + "]");
       expected.push_back("down=[]");
     }
-    std::vector<std::string> reported;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("down=", 0) == 0) reported.push_back(line);
-    EXPECT_EQ(reported, expected) << run.output;
+    EXPECT_EQ(ReportedLines(run.output), expected) << run.output;
   }
 }
 
@@ -161,10 +167,85 @@ TEST(KeyboardLayout, CharactersMapToTheKeysTheLayoutNames) {
       {'!', '1'}, {'(', '8'}, {'?', '-'},
       {' ', ' '},  // the space bar has no name: its US key
       {'[', '['},  // typed by no key: its US key
-      {'{', 0},    // typed by no key and no US key of its own
+      {'{', '['},  // typed by no key: the US key that types it shifted
       {'a', 0},    // letters are looked up in upper case
   };
   for (const auto& [character, key] : cases) EXPECT_EQ(keys[character], key) << "'" << character << "'";
+}
+
+const char* NoName(int) { return nullptr; }
+
+// A layout that names no key (nothing but Cyrillic, say): every character a
+// US keyboard types is its US key, with or without shift.
+TEST(KeyboardLayout, CharactersNoKeyTypesPollTheirUSKeys) {
+  const CharacterKeys keys = MapCharactersToKeys(NoName, NoName);
+  const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
+  const std::string unshifted = "`1234567890-=[]\\;',./";
+  for (size_t i = 0; i < shifted.size(); ++i) {
+    EXPECT_EQ(keys[shifted[i]], unshifted[i]) << "'" << shifted[i] << "'";
+    EXPECT_EQ(keys[unshifted[i]], unshifted[i]) << "'" << unshifted[i] << "'";
+  }
+  EXPECT_EQ(keys['A'], 'A');
+  EXPECT_EQ(keys[' '], ' ');
+  int mapped = 0;
+  for (int character = ' '; character <= '~'; ++character) mapped += keys[character] != 0;
+  EXPECT_EQ(mapped, 95 - 26);  // every printable character; lower-case letters go by upper case
+}
+
+// The layout switched with setxkbmap while the program runs: GetKey follows.
+TEST(KeyboardLayout, GetKeyFollowsALayoutSwitchWhileTheProgramRuns) {
+  struct Step {
+    const char* layout;  // switched to before the presses
+    std::vector<Press> presses;
+  };
+  const Step steps[] = {
+      {"us", {{XK_z, "z"}, {XK_1, "1!"}}},
+      // German: the key that types z is US Y.
+      {"de", {{XK_z, "z"}, {XK_y, "y"}}},
+      // Russian types no Latin letter and no brace: the US keys count, the
+      // one of '[' for '{' as well.
+      {"ru", {{XK_Cyrillic_ha, "[{"}, {XK_Cyrillic_ef, "a"}}},
+  };
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty());
+  ASSERT_TRUE(server.setKeyboardLayout("us"));
+  const std::string seen = ::testing::TempDir() + "strobe_keys_" + std::to_string(getpid()) + "_switch";
+  unlink(seen.c_str());
+  HostRunOptions options;
+  options.timeoutSeconds = 90;
+  options.arguments = {seen, "zy1![{a"};
+  options.environment.push_back({"DISPLAY", server.display()});
+  bool switched = true;
+  options.whileRunning = [&](pid_t pid) {
+    int lines = 1;
+    for (const Step& step : steps) {
+      if (std::string(step.layout) != "us") switched = switched && server.setKeyboardLayout(step.layout);
+      // A connection opened after the switch presses by the new layout's keys.
+      X11Session x11(server.display());
+      if (!x11.waitForWindowOf(pid)) return;
+      x11.focus();
+      WaitForLines(seen, lines);
+      for (const Press& press : step.presses) {
+        x11.key(press.keysym, true);
+        WaitForLines(seen, ++lines);
+        x11.key(press.keysym, false);
+        WaitForLines(seen, ++lines);
+      }
+    }
+    X11Session(server.display()).waitForWindowOf(pid);
+    SendCloseRequest(pid, 10, server.display());
+  };
+  const HostRunResult run = RunHost(kKeysDownScript, options);
+  unlink(seen.c_str());
+  ASSERT_TRUE(switched);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  std::vector<std::string> expected = {"down=[]"};
+  for (const Step& step : steps)
+    for (const Press& press : step.presses) {
+      expected.push_back(std::string("down=[") + press.down + "]");
+      expected.push_back("down=[]");
+    }
+  EXPECT_EQ(ReportedLines(run.output), expected) << run.output;
 }
 
 }  // namespace

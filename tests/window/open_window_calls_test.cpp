@@ -2,18 +2,23 @@
 // with apitrace from real runs of the host.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gl_trace.h"
 #include "host_runner.h"
+#include "x11_window.h"
 
 namespace {
 
 // What one OpenWindow leaves in the trace once the extension loader's queries
-// are left out: the GL defaults, the projection and the modelview.
-Calls SetUpCalls(int width, int height) {
-  return {"glShadeModel(mode = GL_SMOOTH)",
+// are left out: the GL defaults, the projection and the modelview. Only the
+// window's first set-up pushes the matrix stacks; later ones load in place.
+Calls SetUpCalls(int width, int height, bool first) {
+  Calls calls = {"glShadeModel(mode = GL_SMOOTH)",
           "glClearColor(red = 0, green = 0, blue = 0, alpha = 1)",
           "glClearDepth(depth = 1)",
           "glDepthFunc(func = GL_LEQUAL)",
@@ -35,6 +40,8 @@ Calls SetUpCalls(int width, int height) {
           "glMatrixMode(mode = GL_MODELVIEW)",
           "glPushMatrix()",
           "glLoadIdentity()"};
+  if (!first) calls.erase(std::remove(calls.begin(), calls.end(), "glPushMatrix()"), calls.end());
+  return calls;
 }
 
 // The calls from the script's start to the end of its main chunk, which prints
@@ -100,6 +107,11 @@ TEST(OpenWindowCalls, SizesRefusalsAndRepeatedCalls) {
       {"OpenWindow(320, 240) OpenWindow(0, 0)", 1, "320x240", {{320, 240}, {640, 480}}},
       {"OpenWindow(320, 240) OpenWindow(0, 90)", 1, "320x240", {{320, 240}, {120, 90}}},
       {"OpenWindow(-1, 5) OpenWindow(200, 100)", 1, "200x100", {{200, 100}}},
+      // A second call with a size that is refused prints the error and
+      // leaves the open window's set-up as it was.
+      {"OpenWindow(320, 240) OpenWindow(-320, 240)", 1, "320x240", {{320, 240}}},
+      {"OpenWindow(320, 240) OpenWindow(1, 0)", 1, "320x240", {{320, 240}}},
+      {"OpenWindow(320, 240) OpenWindow(16385, 10) OpenWindow(200, 100)", 2, "320x240", {{320, 240}, {200, 100}}},
   };
   for (const OpenWindowCase& c : cases) {
     SCOPED_TRACE(c.calls);
@@ -119,11 +131,69 @@ function update() os.exit(0) end
     EXPECT_EQ(DrawableSize(run.calls), c.windowSize);
     Calls expected;
     for (const auto& [width, height] : c.projections) {
-      const Calls setUp = SetUpCalls(width, height);
+      const Calls setUp = SetUpCalls(width, height, expected.empty());
       expected.insert(expected.end(), setUp.begin(), setUp.end());
     }
     const Calls own = OwnCallsBeforeFirstFrame(run.calls);
     EXPECT_EQ(own, expected) << Join(own);
+  }
+}
+
+// A red 40 x 40 box drawn every frame after the main chunk's OpenWindow calls:
+// its pixels on the real screen, and the GL errors of the run when its record
+// is replayed.
+struct DrawnBoxCase {
+  const char* calls;
+  long redPixels;
+};
+
+TEST(OpenWindowCalls, RepeatedAndRefusedCallsKeepDrawingRightWithoutGLErrors) {
+  ASSERT_TRUE(FileExists(kGLTracer)) << "apitrace's tracer is missing (Debian package apitrace-tracers)";
+  const DrawnBoxCase cases[] = {
+      {"OpenWindow(320, 240)", 1600},
+      // A refused size mirrored the picture (and culled the box) or flattened it.
+      {"OpenWindow(320, 240) OpenWindow(-320, 240)", 1600},
+      {"OpenWindow(320, 240) OpenWindow(1, 0)", 1600},
+      // Each set-up pushed both matrix stacks; Mesa's projection stack holds 32.
+      {"for i = 1, 100 do OpenWindow(320, 240) end", 1600},
+      // The last size counts: drawing twice as large over the same window.
+      {"for i = 1, 99 do OpenWindow(320, 240) end OpenWindow(160, 120)", 6400},
+  };
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  for (const DrawnBoxCase& c : cases) {
+    SCOPED_TRACE(c.calls);
+    const std::string drawn = ::testing::TempDir() + "strobe_drawn_box_" + std::to_string(getpid());
+    unlink(drawn.c_str());
+    long redPixels = -1;
+    HostRunOptions options;
+    options.arguments = {drawn};
+    options.timeoutSeconds = 60;
+    options.environment = {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.whileRunning = [&](pid_t pid) {
+      X11Session session(server.display());
+      if (!session.waitForWindowOf(pid, 30)) return;
+      for (int i = 0; i < 1500 && !FileExists(drawn); ++i) SleepSeconds(0.02);
+      redPixels = session.countPixels(0xff0000);
+      session.requestClose();
+    };
+    const TracedHostRun run = TraceHostRun(std::string(c.calls) + R"(
+local drawn
+local frames = 0
+function initialize(args) drawn = args[1] end
+function update()
+  DrawBoxWithColor(60, 60, 40, 40, 0, 0, 1, 0, 0, 1)
+  frames = frames + 1
+  if frames == 5 then io.open(drawn, "w"):close() end
+end
+)",
+                                           options, true);
+    unlink(drawn.c_str());
+    EXPECT_EQ(run.host.exitStatus, 0) << run.host.output << run.host.errors;
+    EXPECT_EQ(redPixels, c.redPixels);
+    EXPECT_FALSE(run.calls.empty()) << "no trace";
+    EXPECT_TRUE(run.replayErrors.empty())
+        << run.replayErrors.size() << " GL errors on replay, the first: " << run.replayErrors.front();
   }
 }
 

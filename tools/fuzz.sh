@@ -32,8 +32,13 @@ fuzz_one() {
   local binary=$build/tests/fuzz/${target}_fuzz
   [[ -x $binary ]] || { echo "fuzz.sh: no target $target" >&2; return 2; }
   mkdir -p "$build/artifacts"
+  # The image target's resident size climbs past 2 GB within seconds while
+  # the heap in use stays near 30 MB: what the GL driver and the sanitizer's
+  # allocator keep of large images (up to 8192 pixels a side are allowed).
+  local rss_limit=2048
+  [[ $target == texture ]] && rss_limit=4096
   local command=(nice -n 19 "$binary" -artifact_prefix="$build/artifacts/${target}-" -close_fd_mask=1
-                 -max_len=4096 -timeout=20 -rss_limit_mb=2048 "$@")
+                 -max_len=4096 -timeout=20 -rss_limit_mb=$rss_limit "$@")
   if [[ $target == texture && -z ${DISPLAY:-} ]]; then
     command=(xvfb-run -a -s "-screen 0 640x480x24" "${command[@]}")
   fi

@@ -108,8 +108,9 @@ TEST_F(ProfiledRun, ScriptAndHostFunctionsGetZonesUnderTheFrame) {
 TEST_F(ProfiledRun, TwoClosuresOfOneFunctionAreOneZone) {
   const std::string flat = run_->output.substr(run_->output.find("sorted list "));
   EXPECT_EQ(CountOccurrences(flat.substr(0, flat.find("\ntrue\n")), "\n@res/main.lua(5):each "), 1) << flat;
-  const ReportRow* each = FindChild(Tree(), "LuaUpdate", "@res/main.lua(5):each");
-  ASSERT_NE(each, nullptr) << Dump(Tree());
+  const std::vector<ReportRow> rows = Tree();
+  const ReportRow* each = FindChild(rows, "LuaUpdate", "@res/main.lua(5):each");
+  ASSERT_NE(each, nullptr) << Dump(rows);
   EXPECT_EQ(each->calls, 2.0) << "both closures' calls in one row";
 }
 

@@ -96,12 +96,16 @@ int WatchingLoadfile(lua_State* L) {
 // watched too and tried again when it is saved.
 int WatchingModuleSearcher(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
-  lua_getfield(L, lua_upvalueindex(2), "path");
-  const char* searchPath = lua_tostring(L, -1);
-  const std::string file = FindModuleFile(searchPath != nullptr ? searchPath : "", name);
-  lua_pop(L, 1);
-  const std::string watched = file.empty() ? std::string() : WatchScript(file.c_str());
-  if (!watched.empty()) live->modules[watched].insert(name);
+  {
+    // Scoped: Lua's searcher raises an error for a file that does not
+    // compile, and an error jumps over the destructors of this frame.
+    lua_getfield(L, lua_upvalueindex(2), "path");
+    const char* searchPath = lua_tostring(L, -1);
+    const std::string file = FindModuleFile(searchPath != nullptr ? searchPath : "", name);
+    lua_pop(L, 1);
+    const std::string watched = file.empty() ? std::string() : WatchScript(file.c_str());
+    if (!watched.empty()) live->modules[watched].insert(name);
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   lua_call(L, 1, 1);

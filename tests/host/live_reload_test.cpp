@@ -117,7 +117,7 @@ class LiveReloadTest : public ::testing::Test {
     HostRunResult result = RunHost(mainLua, options);
     EXPECT_TRUE(windowShown);
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
     return result;
   }
 

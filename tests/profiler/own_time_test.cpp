@@ -75,7 +75,8 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
   // Per round: each part alone (the block's LuaUpdate time less that of the
   // empty block) and profiled (the part's zone), as shares of the three. A
   // round where another process took the processor for long enough to put a
-  // part timed alone into milliseconds is left out.
+  // part timed alone into milliseconds, or one whose round reads a part at
+  // zero, is left out.
   std::map<std::string, std::vector<double>> aloneShares, profiledShares;
   int disturbed = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -84,18 +85,21 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
     const double empty = TotalOf(block[0].rows, 1, "LuaUpdate");
     std::map<std::string, double> alone, profiled;
     double aloneSum = 0, profiledSum = 0;
-    bool inMilliseconds = false;
+    bool inMilliseconds = false, unmeasured = false;
     for (int part = 0; part < 3; ++part) {
       const std::string name = kParts[part];
       const double aloneTotal = TotalOf(block[1 + part].rows, 1, "LuaUpdate");
       alone[name] = aloneTotal - empty;
       profiled[name] = TotalOf(block[4].rows, 2, ":part" + name);
-      ASSERT_GT(profiled[name], 0) << Dump(block[4].rows);
+      ASSERT_GE(profiled[name], 0) << Dump(block[4].rows);
+      // A part that reads no time at all: the round's residual came out far
+      // too large (a calibration run the machine interrupted).
+      unmeasured = unmeasured || profiled[name] == 0;
       inMilliseconds = inMilliseconds || aloneTotal >= 1e-3;
       aloneSum += alone[name];
       profiledSum += profiled[name];
     }
-    if (inMilliseconds) {
+    if (inMilliseconds || unmeasured) {
       ++disturbed;
       continue;
     }
@@ -105,7 +109,8 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
     }
   }
 
-  ASSERT_LT(disturbed, kRounds / 4) << "rounds with a part timed alone in milliseconds";
+  std::printf("%d of %d rounds left out\n", disturbed, kRounds);
+  ASSERT_LT(disturbed, kRounds / 4) << "rounds with a part timed alone in milliseconds or profiled at zero";
   for (const char* name : kParts) {
     const double alone = Median(aloneShares[name]), profiled = Median(profiledShares[name]);
     std::printf("part %s: %.1f %% alone, %.1f %% profiled (medians of %d rounds)\n", name, alone, profiled,

@@ -65,11 +65,22 @@ TEST(LuaSuiteDebugLibrary, NoZoneBelowTheFileTakesAlmostAllTheTime) {
   const std::vector<double> shares = TotalShares(run.output);
   ASSERT_EQ(shares.size(), tree.size());
   int ownRows = 0;
+  int recursionDepth = -1;
   for (size_t i = 0; i < tree.size(); ++i) {
     ownRows += tree[i].name.rfind("@suite/db.lua(", 0) == 0 ? 1 : 0;
-    // Depth 1 is runSuiteFile, which holds the whole file.
-    if (tree[i].depth >= 2) {
+    // Depth 1 is runSuiteFile, which holds the whole file. foo at line 370
+    // is a 30 000-deep tail recursion whose last call asks debug.getinfo for
+    // every level: quadratic work that takes some 90% of the file on its own.
+    // Its rows, one below the other (their names cut by the indentation), are
+    // passed over.
+    if (recursionDepth >= 0 && tree[i].depth <= recursionDepth) recursionDepth = -1;
+    if (recursionDepth < 0 && tree[i].name == "@suite/db.lua(370):foo") recursionDepth = tree[i].depth;
+    if (tree[i].depth >= 2 && recursionDepth < 0) {
       EXPECT_LT(shares[i], 95.0) << tree[i].name << "\n" << Dump(tree, 120);
+    }
+    // A sethook whose zone is never left takes the rest of the run.
+    if (tree[i].name == "C:sethook" || tree[i].name == "C:gethook") {
+      EXPECT_LT(shares[i], 5.0) << tree[i].name << "\n" << Dump(tree, 120);
     }
   }
   EXPECT_GE(ownRows, 10) << Dump(tree, 120);

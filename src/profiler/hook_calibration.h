@@ -4,10 +4,9 @@
 // script code right after it (caches and branch history the hook displaced).
 //
 // Measured in a private script state, as the cost of a loop of calls of a
-// one-line function with a hook that does the script hook's work (the runtime
-// query, the zone bookkeeping on a private manager) inside the script hook's
-// timing shell, less the same loop without a hook and less the time the shell
-// measured inside itself. The figure drifts by some tenths while a process runs
+// one-line function with the profiler on (the shared hook's dispatcher and the
+// script hook, feeding a private call tree), less the same loop without a hook
+// and less the time the hook measured inside itself. The figure drifts by some tenths while a process runs
 // (the machine's other load, its clock speed), so it is measured at start and
 // then again, briefly, every so many events, and the clock takes the median of
 // the last few measurements.
@@ -16,7 +15,7 @@
 
 #include "profiler/profiler_clock.h"
 
-// One measurement: the same loop without and with the timing-shell hook.
+// One measurement: the same loop without and with the hook.
 struct CalibrationRun {
   uint64_t withoutHook;  // ticks of the loop without a hook
   uint64_t withHook;     // ticks of the loop with the hook

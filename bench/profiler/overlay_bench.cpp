@@ -1,6 +1,7 @@
 // What the profiler overlay costs a frame with a 60 000-node call tree (a deep
 // recursion) against a 20-node one, in an 800 x 600 window with the shipped
-// font. Needs a display (xvfb-run).
+// font, its frame graph full (120 frames, a slow one among them). Needs a
+// display (xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/frame_history.h"
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
 #include "profiler/profile_report.h"
@@ -39,6 +41,23 @@ const Font& WindowAndFont() {
     return loaded;
   }();
   return *font;
+}
+
+// 120 frames of 16.7 ms with one of 60 ms, its heaviest zone named, and a
+// frame running: every bar drawn and the worst-frame row with a name.
+const FrameHistory& FullHistory() {
+  static const FrameHistory history = [] {
+    FrameHistory frames;
+    double now = 100.0;
+    for (size_t i = 0; i <= kFrameHistoryLength; ++i) {
+      frames.beginFrame(now);
+      if (i == 100) frames.noteHeaviestZone("@res/main.lua(12):slowStep");
+      now += i == 100 ? 0.060 : 1.0 / 60.0;
+    }
+    frames.beginFrame(now);
+    return frames;
+  }();
+  return history;
 }
 
 // The overlay as it was: the whole call-tree report laid out and drawn.
@@ -110,7 +129,7 @@ void RunPairs(benchmark::State& state, const std::function<void(ProfileManager&)
 void BM_OverlayStep(benchmark::State& state) {
   RunPairs(state, [](ProfileManager& manager) {
     manager.update();
-    DrawProfileOverlay(manager, WindowAndFont(), kWidth, kHeight);
+    DrawProfileOverlay(manager, FullHistory(), WindowAndFont(), kWidth, kHeight);
   });
 }
 BENCHMARK(BM_OverlayStep)->Iterations(9)->Unit(benchmark::kMillisecond);
@@ -122,7 +141,7 @@ void BM_OverlayUpdateOnly(benchmark::State& state) {
 BENCHMARK(BM_OverlayUpdateOnly)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayDrawOnly(benchmark::State& state) {
-  RunPairs(state, [](ProfileManager& manager) { DrawProfileOverlay(manager, WindowAndFont(), kWidth, kHeight); });
+  RunPairs(state, [](ProfileManager& manager) { DrawProfileOverlay(manager, FullHistory(), WindowAndFont(), kWidth, kHeight); });
 }
 BENCHMARK(BM_OverlayDrawOnly)->Iterations(9)->Unit(benchmark::kMillisecond);
 

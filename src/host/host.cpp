@@ -8,6 +8,7 @@
 #include "host/live_reload.h"
 #include "host/registry.h"
 #include "host/script_runtime.h"
+#include "profiler/frame_history.h"
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
 #include "render/flush.h"
@@ -81,6 +82,7 @@ int RunHost(int argc, char** argv) {
     const double now = glfwGetTime();
     const double dt = now - previousTime;
     previousTime = now;
+    frameHistory.beginFrame(now);
     RunFrame(L, now, dt);
   }
 

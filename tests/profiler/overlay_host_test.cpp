@@ -1,8 +1,9 @@
 // The overlay through the real host, on a private X server: a script's
 // 60 000-deep call tree under an 800 x 600 window, over a white picture. The
 // overlay fills the lines that fit with rows whose last column lies within the
-// window, ends with the shorter "more" line, and darkens only what lies under
-// its backdrop.
+// window, ends with the shorter "more" line and the worst-frame row, and
+// darkens only what lies under its backdrop, the frame graph below the rows
+// included.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,8 +50,10 @@ end
 
 constexpr int kLineHeight = 23;  // of res/font/consolas-20.fnt
 constexpr int kAdvance = 12;
-constexpr int kLines = (600 - 25 - 4) / kLineHeight;   // 24
-constexpr int kBackdropBottom = 25 + kLines * kLineHeight + 4;
+// The lines left above the frame graph (72 pixels) and its gap (4): 21, the
+// worst-frame row the last of them.
+constexpr int kLines = (600 - 25 - 4 - 72 - 4) / kLineHeight;
+constexpr int kBackdropBottom = 25 + kLines * kLineHeight + 4 + 72 + 4;
 constexpr int kBackdropRight = 25 + 64 * kAdvance + 4;  // rows of 25 + 39 characters
 constexpr int kDarkened = 102;                          // white under black at 60%
 
@@ -117,13 +120,17 @@ TEST(OverlayHost, DeepTreeShowsTheLinesThatFitOverADarkenedPicture) {
   }
 
   // Every line that fits holds text. The table rows reach their last column
-  // ("%") within the window; the last line, "... N more rows", is short.
-  for (int line = 0; line + 1 < kLines; ++line) {
+  // ("%") within the window; the line "... N more rows" and the worst-frame
+  // row after it are short.
+  static_assert(kLines == 21);
+  for (int line = 0; line + 2 < kLines; ++line) {
     EXPECT_GT(TextPixels(picture, line, 25, 400), 20) << "line " << line;
     EXPECT_GT(TextPixels(picture, line, kBackdropRight - 4 - kAdvance, kBackdropRight - 4), 5) << "line " << line;
   }
-  EXPECT_GT(TextPixels(picture, kLines - 1, 25, 400), 20) << "the more line";
-  EXPECT_EQ(TextPixels(picture, kLines - 1, 400, kBackdropRight - 4), 0) << "the more line is short";
+  EXPECT_GT(TextPixels(picture, kLines - 2, 25, 400), 20) << "the more line";
+  EXPECT_EQ(TextPixels(picture, kLines - 2, 400, kBackdropRight - 4), 0) << "the more line is short";
+  EXPECT_GT(TextPixels(picture, kLines - 1, 25, 400), 20) << "the worst-frame row";
+  EXPECT_EQ(TextPixels(picture, kLines - 1, 700, kBackdropRight - 4), 0) << "the worst-frame row is short";
 }
 
 }  // namespace

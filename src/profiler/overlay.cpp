@@ -40,6 +40,9 @@ void setBarColour(double seconds) {
     glColor4f(0.95f, 0.25f, 0.2f, 1.0f);
 }
 
+constexpr float kFrameGraphLineShade = 0.85f;
+constexpr int kFrameGraphLabelGap = 6;
+
 struct Box {
   int left, top, right, bottom;
 };
@@ -70,7 +73,7 @@ void drawBackdropAndGraph(const Box& backdrop, const Box& graph, const FrameHist
       rectangle(left, graph.bottom - FrameBarHeight(seconds, layout.graphHeight), left + barWidth, graph.bottom);
     }
     // The reference lines go over the bars.
-    glColor4f(0.85f, 0.85f, 0.85f, 1.0f);
+    glColor4f(kFrameGraphLineShade, kFrameGraphLineShade, kFrameGraphLineShade, 1.0f);
     for (const double seconds : kFrameGraphLineSeconds) {
       const int y = graph.bottom - FrameBarHeight(seconds, layout.graphHeight);
       rectangle(graph.left, y, graph.right, y + 1);
@@ -87,6 +90,17 @@ std::string overlayText(const ProfileManager& manager, const FrameHistory& histo
   text += '\n';
   text += WorstFrameRow(history, layout.columns);
   return text;
+}
+
+// "33.3 ms\n16.7 ms": the reference lines' times, the upper line's first.
+const std::string& frameGraphLabels() {
+  static const std::string labels = [] {
+    char text[48];
+    snprintf(text, sizeof text, "%.1f ms\n%.1f ms", kFrameGraphLineSeconds[1] * 1000.0,
+             kFrameGraphLineSeconds[0] * 1000.0);
+    return std::string(text);
+  }();
+  return labels;
 }
 
 // The frame number of the overlay's last update; 0 before the first.
@@ -147,13 +161,32 @@ void DrawProfileOverlay(const ProfileManager& manager, const FrameHistory& histo
   const int graphTop = textBottom + kFrameGraphGap;
   const Box graph{kOverlayLeft, graphTop, kOverlayLeft + layout.bars * layout.barPitch,
                   graphTop + layout.graphHeight};
-  const int right = layout.graphHeight > 0 ? std::max(kOverlayLeft + mesh->width, graph.right) : kOverlayLeft + mesh->width;
+  // The reference lines' labels, right of the graph, one text line per line:
+  // only where the lines lie a text line apart and the labels fit the view.
+  TextMesh* labels = nullptr;
+  const int upperLine = graph.bottom - FrameBarHeight(kFrameGraphLineSeconds[1], layout.graphHeight);
+  const int lowerLine = graph.bottom - FrameBarHeight(kFrameGraphLineSeconds[0], layout.graphHeight);
+  if (layout.graphHeight > 0 && lowerLine - upperLine >= font.lineHeight) {
+    labels = MakeText(font, frameGraphLabels(), -1);
+    if (graph.right + kFrameGraphLabelGap + labels->width + kOverlayPadding > viewWidth) {
+      FreeTextMesh(labels);
+      labels = nullptr;
+    }
+  }
+  int right = kOverlayLeft + mesh->width;
+  if (layout.graphHeight > 0) right = std::max(right, graph.right);
+  if (labels != nullptr) right = std::max(right, graph.right + kFrameGraphLabelGap + labels->width);
   const int bottom = layout.graphHeight > 0 ? graph.bottom : textBottom;
   drawBackdropAndGraph({kOverlayLeft - kOverlayPadding, kOverlayTop - kOverlayPadding, right + kOverlayPadding,
                         bottom + kOverlayPadding},
                        graph, history, layout);
   DrawTextMesh(*mesh, kOverlayLeft, kOverlayTop, 1.0f, 1.0f, 1.0f, 1.0f);
   FreeTextMesh(mesh);
+  if (labels != nullptr) {
+    DrawTextMesh(*labels, graph.right + kFrameGraphLabelGap, upperLine - font.lineHeight / 2, kFrameGraphLineShade,
+                 kFrameGraphLineShade, kFrameGraphLineShade, 1.0f);
+    FreeTextMesh(labels);
+  }
 }
 
 void RunProfilerOverlay() {

@@ -3,7 +3,7 @@
 // function) among fast frames. In the captured window every bar is as tall as
 // its frame, from the times the script itself was given (the same clock), the
 // slow frame's bar the tallest; the lines at 16.7 and 33.3 ms lie 24 and 48
-// pixels above the graph's bottom; and the worst-frame row above the graph
+// pixels above the graph's bottom, labelled on the right; and the worst-frame row above the graph
 // reads the slow frame's time and names the slow function, compared pixel for
 // pixel with the same row drawn here in the same font.
 #include <gtest/gtest.h>
@@ -180,6 +180,20 @@ TEST_F(FrameGraphHost, SlowFrameIsTheTallestBarAndTheWorstRowNamesIt) {
     const bool onLine = y == graphBottom - 24 || y == graphBottom - 48;
     EXPECT_EQ(ShadeOf(picture.at(graphRight - 1, y)), onLine ? Shade::Line : Shade::Black) << "y " << y;
   }
+
+  // Each line's label right of the graph, centred on it ("33.3 ms" above
+  // "16.7 ms"), and nothing further right.
+  const auto labelPixels = [&](int left, int right, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += picture.green(x, y) >= 150;
+    return count;
+  };
+  for (const int line : {graphBottom - 48, graphBottom - 24}) {
+    EXPECT_GT(labelPixels(graphRight + 6, graphRight + 6 + 7 * 12, line - 8, line + 8), 40) << "label at " << line;
+    EXPECT_EQ(labelPixels(graphRight, graphRight + 6, line - 8, line + 8), 0) << "gap before the label at " << line;
+  }
+  EXPECT_EQ(labelPixels(graphRight + 6 + 7 * 12 + 1, 800, graphBottom - kFrameGraphHeight, graphBottom), 0);
 
   // Every bar as tall as its frame; the slow frame's the tallest, cut at the
   // graph's top (the others, of a few milliseconds, are far below it).

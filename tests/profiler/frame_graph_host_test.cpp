@@ -25,6 +25,7 @@
 #undef Font
 
 #include "gl_window.h"
+#include "graph_shade.h"
 #include "host_runner.h"
 #include "profiler/overlay.h"
 #include "text/font.h"
@@ -74,18 +75,7 @@ end
 )";
 constexpr int kSlowStepLine = 4;
 
-enum class Shade { Black, Line, Green, Amber, Red, Other };
-
-// Over the black picture the backdrop stays black; bars and lines are opaque.
-Shade ShadeOf(uint32_t rgb) {
-  const int r = int(rgb >> 16) & 0xff, g = int(rgb >> 8) & 0xff, b = int(rgb) & 0xff;
-  if (r < 10 && g < 10 && b < 10) return Shade::Black;
-  if (std::abs(r - 217) < 6 && std::abs(g - 217) < 6 && std::abs(b - 217) < 6) return Shade::Line;
-  if (r < 100 && g > 180 && b < 100) return Shade::Green;
-  if (r > 220 && g > 170 && g < 210 && b < 80) return Shade::Amber;
-  if (r > 220 && g < 90 && b < 80) return Shade::Red;
-  return Shade::Other;
-}
+Shade ShadeOf(uint32_t rgb) { return ShadeOfRgb(int(rgb >> 16) & 0xff, int(rgb >> 8) & 0xff, int(rgb) & 0xff); }
 
 Shade ExpectedShade(double seconds) {
   if (seconds <= kFrameGraphLineSeconds[0]) return Shade::Green;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "gl_window.h"
+#include "graph_shade.h"
 #include "host_runner.h"
 #include "profiler/frame_history.h"
 #include "profiler/overlay.h"
@@ -299,18 +299,9 @@ TEST_F(OverlayBackdropTest, DarkensWhatIsUnderItAndNothingElse) {
   }
 }
 
-// What a pixel of the graph shows.
-enum class Shade { Black, Line, Green, Amber, Red, Other };
-
 Shade ShadeAt(int x, int y) {
   const Rgba pixel = PixelAt(x, y);
-  const int r = pixel[0], g = pixel[1], b = pixel[2];
-  if (r < 10 && g < 10 && b < 10) return Shade::Black;
-  if (std::abs(r - 217) < 6 && std::abs(g - 217) < 6 && std::abs(b - 217) < 6) return Shade::Line;
-  if (r < 100 && g > 180 && b < 100) return Shade::Green;
-  if (r > 220 && g > 170 && g < 210 && b < 80) return Shade::Amber;
-  if (r > 220 && g < 90 && b < 80) return Shade::Red;
-  return Shade::Other;
+  return ShadeOfRgb(pixel[0], pixel[1], pixel[2]);
 }
 
 // Five frames of known length over a black picture: each bar as tall as its

@@ -145,6 +145,25 @@ void BM_OverlayDrawOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayDrawOnly)->Iterations(9)->Unit(benchmark::kMillisecond);
 
+// What the frame graph's bars and worst-frame name cost: the 20-node tree's
+// overlay with the full history against an empty one (no bars, "none yet"),
+// alternately; `ratio` is the median of full / empty.
+void BM_OverlayFullGraph(benchmark::State& state) {
+  const Font& font = WindowAndFont();
+  Trees trees;
+  const FrameHistory empty;
+  std::vector<double> full, bare, ratios;
+  for (auto _ : state) {
+    full.push_back(Milliseconds([&] { DrawProfileOverlay(trees.small, FullHistory(), font, kWidth, kHeight); }));
+    bare.push_back(Milliseconds([&] { DrawProfileOverlay(trees.small, empty, font, kWidth, kHeight); }));
+    ratios.push_back(full.back() / bare.back());
+  }
+  state.counters["full_ms"] = Median(full);
+  state.counters["empty_ms"] = Median(bare);
+  state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_OverlayFullGraph)->Iterations(41)->Unit(benchmark::kMillisecond);
+
 // The step as it was, laying out the whole report: the figures to compare with.
 void BM_WholeReportStep(benchmark::State& state) {
   RunPairs(state, [](ProfileManager& manager) {

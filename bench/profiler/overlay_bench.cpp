@@ -141,7 +141,9 @@ void BM_OverlayUpdateOnly(benchmark::State& state) {
 BENCHMARK(BM_OverlayUpdateOnly)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayDrawOnly(benchmark::State& state) {
-  RunPairs(state, [](ProfileManager& manager) { DrawProfileOverlay(manager, FullHistory(), WindowAndFont(), kWidth, kHeight); });
+  RunPairs(state, [](ProfileManager& manager) {
+    DrawProfileOverlay(manager, FullHistory(), WindowAndFont(), kWidth, kHeight);
+  });
 }
 BENCHMARK(BM_OverlayDrawOnly)->Iterations(9)->Unit(benchmark::kMillisecond);
 

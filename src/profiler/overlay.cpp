@@ -198,7 +198,8 @@ void RunProfilerOverlay() {
   // running frame's (its script work and the swap before it) when that was in
   // the frame before; after a gap it holds many frames and names none.
   const uint64_t frame = frameHistory.framesBegun();
-  if (lastOverlayFrame != 0 && frame == lastOverlayFrame + 1) frameHistory.noteHeaviestZone(heaviestZone(profileManager));
+  if (lastOverlayFrame != 0 && frame == lastOverlayFrame + 1)
+    frameHistory.noteHeaviestZone(heaviestZone(profileManager));
   lastOverlayFrame = frame;
   if (defaultFont == nullptr) return;
   // The viewport is the window's, or a bound render target's when the script

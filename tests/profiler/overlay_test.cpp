@@ -273,7 +273,8 @@ TEST_F(OverlayBackdropTest, DarkensWhatIsUnderItAndNothingElse) {
 
     const size_t lines =
         LinesOf(OverlayText(profileManager, frameHistory, *defaultFont, kTestWindowWidth, kTestWindowHeight)).size();
-    const int graphHeight = LayOutOverlay(profileManager, *defaultFont, kTestWindowWidth, kTestWindowHeight).graphHeight;
+    const int graphHeight =
+        LayOutOverlay(profileManager, *defaultFont, kTestWindowWidth, kTestWindowHeight).graphHeight;
     ASSERT_EQ(graphHeight, kFrameGraphHeight);
     const int bottom =
         kOverlayTop + int(lines) * defaultFont->lineHeight + kFrameGraphGap + graphHeight + kOverlayPadding;

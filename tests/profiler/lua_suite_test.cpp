@@ -93,10 +93,8 @@ std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LuaSuite, ::testing::ValuesIn(kFiles), TestName);
 
-// The files that make and drop the most memory, gc.lua's collector checks
-// among them, with every allocation counted.
-const char* const kAllocatingFiles[] = {"gc.lua", "closure.lua", "nextvar.lua", "strings.lua", "sort.lua", "pm.lua"};
-
+// The same files with every allocation counted (gc.lua's collector checks
+// among them).
 class LuaSuiteCountingMemory : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LuaSuiteCountingMemory, PassesAndChargesTheFileWithItsAllocations) {
@@ -110,6 +108,6 @@ TEST_P(LuaSuiteCountingMemory, PassesAndChargesTheFileWithItsAllocations) {
   EXPECT_GE(file->totalBytes, file->selfBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LuaSuiteCountingMemory, ::testing::ValuesIn(kAllocatingFiles), TestName);
+INSTANTIATE_TEST_SUITE_P(Files, LuaSuiteCountingMemory, ::testing::ValuesIn(kFiles), TestName);
 
 }  // namespace

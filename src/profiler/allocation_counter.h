@@ -29,7 +29,8 @@ class AllocationCounter {
     manager_.chargeBytes(bytes);
   }
 
-  // Every byte counted since the start of the process; it only grows.
+  // Every byte counted since the start of the process (only while counting
+  // is on); it never goes back.
   uint64_t total() const { return total_; }
 
  private:

@@ -14,7 +14,8 @@ stds.strobe = {
     profiler = {
       fields = {
         "update", "clear", "output", "damping", "start", "stop", "is_running",
-        "tree_string", "flat_string", "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
+        "tree_string", "flat_string", "memory", "memory_tree_string", "memory_flat_string", "memory_output",
+        "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
       },
     },
   },

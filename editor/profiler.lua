@@ -42,4 +42,22 @@ function profiler.tree_string() end
 ---@return string
 function profiler.flat_string() end
 
+---With one value switches memory counting on or off by its truth; returns whether this script state counts
+---the bytes it allocates per zone.
+---@param on? boolean
+---@return boolean counting
+function profiler.memory(on) end
+
+---The call-tree report with the bytes allocated per zone (self and total).
+---@return string
+function profiler.memory_tree_string() end
+
+---The sorted list with the bytes allocated per zone (self and total).
+---@return string
+function profiler.memory_flat_string() end
+
+---`output` with the bytes allocated per zone.
+---@param file? string
+function profiler.memory_output(file) end
+
 return profiler

@@ -15,6 +15,8 @@ const char kMainScriptPath[] = "res/main.lua";
 
 lua_State* CreateScriptState() {
   lua_State* L = NewScriptState();
+  // Counting from here, the libraries and the main chunk count as well.
+  if (MemoryCountingRequested()) SetMemoryCounting(L, true);
   luaL_openlibs(L);
   // The profiler shares the script's one hook, so the script's debug.sethook
   // and debug.gethook must know about it from the start.

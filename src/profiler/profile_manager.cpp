@@ -51,10 +51,14 @@ void applyAverages(ProfileData& data, float damping) {
     applyDamped(data.calls, damping);
     applyDamped(data.selfTime, damping);
     applyDamped(data.childTime, damping);
+    applyDamped(data.selfBytes, damping);
+    applyDamped(data.childBytes, damping);
   } else {
     applyPlain(data.calls);
     applyPlain(data.selfTime);
     applyPlain(data.childTime);
+    applyPlain(data.selfBytes);
+    applyPlain(data.childBytes);
   }
 }
 
@@ -171,6 +175,8 @@ void ProfileManager::update() {
     zone->data.calls.current = 0;
     zone->data.selfTime.current = 0;
     zone->data.childTime.current = 0;
+    zone->data.selfBytes.current = 0;
+    zone->data.childBytes.current = 0;
   }
   // A damping that is not a number is not 0, so it takes the damped branch.
   if (awaitingFirstUpdate != 0 || damping == 0.0f) {
@@ -211,17 +217,23 @@ void ProfileManager::pushFrame(ProfileNode* node, uint32_t& top) {
   node->data.calls.current = node->pendingCalls;
   zone.data.selfTime.current += node->pendingTicks;
   zone.data.calls.current += node->pendingCalls;
+  node->data.selfBytes.current = node->pendingBytes;
+  zone.data.selfBytes.current += node->pendingBytes;
   node->data.childTime.current = 0;
+  node->data.childBytes.current = 0;
   node->pendingTicks = 0;
   node->pendingCalls = 0;
+  node->pendingBytes = 0;
 
   const bool ownsZone = zone.state != ZoneState::Updating;
   if (ownsZone) {
     zone.state = ZoneState::Updating;
   } else {
     // A recursion: the outer node of this zone already counts this node's time
-    // as child time. Wraps below zero for a moment; the owner's pop makes it good.
+    // and bytes as its children's. Wraps below zero for a moment; the owner's
+    // pop makes it good.
     zone.data.childTime.current -= node->data.selfTime.current;
+    zone.data.childBytes.current -= node->data.selfBytes.current;
   }
   walkFrames[top++] = {node, ownsZone};
 }
@@ -231,11 +243,13 @@ void ProfileManager::popFrame(const WalkFrame& frame) {
   ProfileNode* node = frame.node;
   if (frame.ownsZone) {
     node->zone->data.childTime.current += node->data.childTime.current;
+    node->zone->data.childBytes.current += node->data.childBytes.current;
     node->zone->state = ZoneState::Registered;
   }
   applyAverages<damped>(node->data, damping);
   if (node->depth != 0) {
     node->parent->data.childTime.current += node->data.selfTime.current + node->data.childTime.current;
+    node->parent->data.childBytes.current += node->data.selfBytes.current + node->data.childBytes.current;
   }
 }
 

@@ -20,13 +20,22 @@ struct TickSample {
   float average;
 };
 
+// Bytes the script state allocated (see allocation_counter.h).
+struct ByteSample {
+  uint64_t current;  // bytes during the last update interval
+  float average;
+};
+
 struct ProfileData {
   CountSample calls;
   TickSample selfTime;   // in the node or zone itself
   TickSample childTime;  // in its children
+  ByteSample selfBytes;  // allocated in the node or zone itself
+  ByteSample childBytes;
 };
 
 inline float totalTime(const ProfileData& data) { return data.selfTime.average + data.childTime.average; }
+inline float totalBytes(const ProfileData& data) { return data.selfBytes.average + data.childBytes.average; }
 
 enum class ZoneState : uint32_t {
   Unregistered = 0,  // not in the zone list
@@ -53,6 +62,7 @@ struct ProfileNode {
   uint32_t depth;  // 0 only for the root
   ProfileNode** cacheSlot;  // the cache the node was created through
   ProfileData data;
+  uint64_t pendingBytes;  // allocated in the node itself since the last update
 };
 
 // All zero; its null parent never matches the current node, so a cache that
@@ -94,7 +104,7 @@ class ProfileManager {
       : currentNode(&rootNode),
         slots(emptyTable),
         zoneTail(&rootZone),
-        rootNode{0, 0, &rootZone, &rootNode, nullptr, nullptr, nullptr, 0, 0, nullptr, {}},
+        rootNode{0, 0, &rootZone, &rootNode, nullptr, nullptr, nullptr, 0, 0, nullptr, {}, 0},
         rootZone{nullptr, ZoneState::Unregistered, "<unprofiled>", {}} {}
   ProfileManager(const ProfileManager&) = delete;
   ProfileManager& operator=(const ProfileManager&) = delete;
@@ -115,6 +125,10 @@ class ProfileManager {
     accumulateTicks();
     currentNode = currentNode->parent;
   }
+
+  // Charges bytes the script allocated to the innermost zone's node. Called by
+  // the allocator itself, so entering and leaving zones reads no byte count.
+  void chargeBytes(uint64_t bytes) { currentNode->pendingBytes += bytes; }
 
   // Leaves every zone entered since `node` was the current node, at once.
   void leaveTo(ProfileNode* node) {

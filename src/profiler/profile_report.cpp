@@ -40,10 +40,15 @@ __attribute__((format(printf, 3, 4))) void writePiece(char* out, int width, cons
   std::memset(out + stored, ' ', size_t(width - stored));
 }
 
-char* writeHeader(char* out, const char* title, int nameWidth) {
+char* writeHeader(char* out, const char* title, int nameWidth, ReportColumns columns) {
   const int rowLength = nameWidth + reportNumbersWidth;
   writePiece(out, rowLength, "%-*s %*s %*s %*s", nameWidth, title, 6, "calls", 15, "self time", 15, "total time");
-  return out + rowLength;
+  out += rowLength;
+  if (columns == ReportColumns::TimeAndMemory) {
+    writePiece(out, reportMemoryWidth, " %*s %*s", 11, "self alloc", 11, "total alloc");
+    out += reportMemoryWidth;
+  }
+  return out;
 }
 
 const char* nameOf(const ProfileZone& zone) { return zone.name != nullptr ? zone.name : ""; }
@@ -87,6 +92,26 @@ char* writeNumbers(char* out, const ProfileData& data, float percentFactor) {
   return writeTimeColumn(out, total, percentFactor);
 }
 
+// One memory column: a blank, the figure (8, three significant digits) and
+// its unit (2).
+char* writeBytesColumn(char* out, float bytes) {
+  const ByteUnit& unit = pickByteUnit(bytes);
+  const double figure = double(bytes) / double(unit.bytes);
+  const int decimals = unit.bytes == 1.0f || figure >= 100.0 ? 0 : figure >= 10.0 ? 1 : 2;
+  *out++ = ' ';
+  writeCompactNumber(out, 8, decimals, figure);
+  out += 8;
+  *out++ = ' ';
+  writePiece(out, 2, "%-2s", unit.suffix);
+  return out + 2;
+}
+
+char* writeMemoryColumns(char* out, const ProfileData& data, ReportColumns columns) {
+  if (columns != ReportColumns::TimeAndMemory) return out;
+  out = writeBytesColumn(out, data.selfBytes.average);
+  return writeBytesColumn(out, totalBytes(data));
+}
+
 // The name field of a call-tree row: two blanks per level, then the name, all
 // cut at the field's width (40 in the reports), so from depth 20 on a report's
 // field is blank. Written directly: formatting the indentation at its full
@@ -112,9 +137,9 @@ const ProfileNode* nextInTree(const ProfileNode* node) {
 }
 
 template <typename Writer>
-std::string buildReport(uint32_t entries, Writer write) {
+std::string buildReport(uint32_t entries, ReportColumns columns, Writer write) {
   // The string's own terminator takes the buffer's last byte.
-  std::string text(reportBufferSize(entries) - 1, '\0');
+  std::string text(reportBufferSize(entries, columns) - 1, '\0');
   write(text.data());
   return text;
 }
@@ -162,6 +187,14 @@ const TimeUnit& pickTimeUnit(float ticks) {
   return timeUnits[3];
 }
 
+const ByteUnit& pickByteUnit(float bytes) {
+  static const ByteUnit units[] = {{1073741824.0f, "GB"}, {1048576.0f, "MB"}, {1024.0f, "KB"}, {1.0f, "B"}};
+  for (const ByteUnit& unit : units) {
+    if (bytes >= unit.bytes) return unit;
+  }
+  return units[3];
+}
+
 void forgetTimeUnits() {
   secondsPerTick = 0.0f;
   for (TimeUnit& unit : timeUnits) unit.threshold = unit.factor = 0.0f;
@@ -175,29 +208,32 @@ const char* unavailableReason(const ProfileManager& manager) {
 
 // Visits only the nodes it writes: the pre-order successor walks up through
 // ancestors, and every ancestor of a node comes before it in the rows.
-char* writeTreeRows(const ProfileManager& manager, uint32_t maxNodes, int nameWidth, char* buffer) {
+char* writeTreeRows(const ProfileManager& manager, uint32_t maxNodes, int nameWidth, char* buffer,
+                    ReportColumns columns) {
   const float percentFactor = 100.0f / manager.rootNode.data.childTime.average;
-  char* out = writeHeader(buffer, "call tree", nameWidth);
+  char* out = writeHeader(buffer, "call tree", nameWidth, columns);
   const ProfileNode* node = &manager.rootNode;
   for (uint32_t written = 0; written < maxNodes && node != nullptr; ++written) {
     *out++ = '\n';
     out = writeNumbers(writeIndentedName(out, node->depth, nameOf(*node->zone), nameWidth), node->data, percentFactor);
+    out = writeMemoryColumns(out, node->data, columns);
     if (written + 1 < maxNodes) node = nextInTree(node);
   }
   return out;
 }
 
-void writeTreeReport(const ProfileManager& manager, char* buffer) {
-  *writeTreeRows(manager, manager.nodeCount, reportNameWidth, buffer) = '\0';
+void writeTreeReport(const ProfileManager& manager, char* buffer, ReportColumns columns) {
+  *writeTreeRows(manager, manager.nodeCount, reportNameWidth, buffer, columns) = '\0';
 }
 
-void writeFlatReport(const ProfileManager& manager, char* buffer) {
+void writeFlatReport(const ProfileManager& manager, char* buffer, ReportColumns columns) {
   const float percentFactor = 100.0f / manager.rootZone.data.childTime.average;
-  char* out = writeHeader(buffer, "sorted list", reportNameWidth);
+  char* out = writeHeader(buffer, "sorted list", reportNameWidth, columns);
   *out++ = '\n';
   for (const ProfileZone* zone = &manager.rootZone; zone != nullptr; zone = zone->next) {
     writePiece(out, reportNameWidth, "%-*s", reportNameWidth, nameOf(*zone));
     out = writeNumbers(out + reportNameWidth, zone->data, percentFactor);
+    out = writeMemoryColumns(out, zone->data, columns);
     if (zone->next != nullptr) *out++ = '\n';
   }
   *out = '\0';
@@ -262,9 +298,9 @@ void sortZones(ProfileManager& manager) {
   manager.zoneTail->next = nullptr;
 }
 
-std::string treeReportText(const ProfileManager& manager) {
+std::string treeReportText(const ProfileManager& manager, ReportColumns columns) {
   if (const char* reason = unavailableReason(manager)) return reason;
-  return buildReport(manager.nodeCount, [&](char* buffer) { writeTreeReport(manager, buffer); });
+  return buildReport(manager.nodeCount, columns, [&](char* buffer) { writeTreeReport(manager, buffer, columns); });
 }
 
 std::string treeReportHead(const ProfileManager& manager, uint32_t maxNodes, int nameWidth) {
@@ -275,13 +311,13 @@ std::string treeReportHead(const ProfileManager& manager, uint32_t maxNodes, int
   return text;
 }
 
-std::string flatReportText(ProfileManager& manager) {
+std::string flatReportText(ProfileManager& manager, ReportColumns columns) {
   if (const char* reason = unavailableReason(manager)) return reason;
   if (manager.rootZone.next != nullptr) sortZones(manager);
-  return buildReport(manager.zoneCount, [&](char* buffer) { writeFlatReport(manager, buffer); });
+  return buildReport(manager.zoneCount, columns, [&](char* buffer) { writeFlatReport(manager, buffer, columns); });
 }
 
-bool outputReports(ProfileManager& manager, const char* path) {
+bool outputReports(ProfileManager& manager, const char* path, ReportColumns columns) {
   FILE* file = stdout;
   if (path != nullptr) {
     file = std::fopen(path, "w");
@@ -290,10 +326,10 @@ bool outputReports(ProfileManager& manager, const char* path) {
   if (const char* reason = unavailableReason(manager)) {
     std::fprintf(file, "%s\n\n", reason);
   } else {
-    const std::string flat = flatReportText(manager);
+    const std::string flat = flatReportText(manager, columns);
     std::fwrite(flat.data(), 1, flat.size(), file);
     std::fputs("\n\n", file);
-    const std::string tree = treeReportText(manager);
+    const std::string tree = treeReportText(manager, columns);
     std::fwrite(tree.data(), 1, tree.size(), file);
     std::fputs("\n\n", file);
   }

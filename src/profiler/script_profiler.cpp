@@ -92,7 +92,7 @@ ScriptFunctionEntry& HostFunctionEntry(lua_CFunction function) {
 // Whether calls on this state can be decided from their call records.
 bool DecidesBySite(lua_State* L) {
   static const bool layoutMatches = callRecordLayoutMatches();
-  return layoutMatches && lua_getallocf(L, nullptr) == ScriptAllocate;
+  return layoutMatches && UsesScriptAllocator(L);
 }
 
 // The entry for a named call, or null for a call the runtime cannot name;

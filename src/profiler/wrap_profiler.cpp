@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/host_state.h"
+#include "host/script_allocator.h"
 #include "host/script_args.h"
 #include "profiler/hook_calibration.h"
 #include "profiler/hook_dispatcher.h"
@@ -38,13 +39,19 @@ int ProfilerLua_clear(lua_State*) {
   return 0;
 }
 
-int ProfilerLua_output(lua_State* L) {
-  // Only a lone argument names a file; with none or several the reports go to
-  // standard output. A file that cannot be opened is passed over silently.
+namespace {
+
+// Only a lone argument names a file; with none or several the reports go to
+// standard output. A file that cannot be opened is passed over silently.
+int OutputReports(lua_State* L, ReportColumns columns) {
   const char* path = lua_gettop(L) == 1 ? luaL_checklstring(L, 1, nullptr) : nullptr;
-  outputReports(profileManager, path);
+  outputReports(profileManager, path, columns);
   return 0;
 }
+
+}  // namespace
+
+int ProfilerLua_output(lua_State* L) { return OutputReports(L, ReportColumns::Time); }
 
 int ProfilerLua_damping(lua_State* L) {
   if (lua_gettop(L) == 1) {
@@ -95,6 +102,24 @@ int ProfilerLua_flat_string(lua_State* L) {
   return 1;
 }
 
+int ProfilerLua_memory(lua_State* L) {
+  if (lua_gettop(L) == 1) SetMemoryCounting(L, lua_toboolean(L, 1) != 0);
+  lua_pushboolean(L, CountsMemory(L));
+  return 1;
+}
+
+int ProfilerLua_memory_tree_string(lua_State* L) {
+  PushString(L, treeReportText(profileManager, ReportColumns::TimeAndMemory));
+  return 1;
+}
+
+int ProfilerLua_memory_flat_string(lua_State* L) {
+  PushString(L, flatReportText(profileManager, ReportColumns::TimeAndMemory));
+  return 1;
+}
+
+int ProfilerLua_memory_output(lua_State* L) { return OutputReports(L, ReportColumns::TimeAndMemory); }
+
 const luaL_Reg kProfilerModuleFunctions[] = {
     {"update", ProfilerLua_update},
     {"clear", ProfilerLua_clear},
@@ -105,6 +130,14 @@ const luaL_Reg kProfilerModuleFunctions[] = {
     {"is_running", ProfilerLua_is_running},
     {"tree_string", ProfilerLua_tree_string},
     {"flat_string", ProfilerLua_flat_string},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kProfilerMemoryFunctions[] = {
+    {"memory", ProfilerLua_memory},
+    {"memory_tree_string", ProfilerLua_memory_tree_string},
+    {"memory_flat_string", ProfilerLua_memory_flat_string},
+    {"memory_output", ProfilerLua_memory_output},
     {nullptr, nullptr},
 };
 
@@ -180,6 +213,7 @@ int luaopen_ProfilerLua(lua_State* L) {
   lua_setfield(L, -2, "_NAME");
   lua_pushstring(L, "1.0");
   lua_setfield(L, -2, "_VERSION");
+  luaL_openlib(L, nullptr, kProfilerMemoryFunctions, 0);
   return 1;
 }
 

@@ -22,8 +22,18 @@ PROFILER_EXPORT int ProfilerLua_is_running(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_tree_string(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_flat_string(lua_State* L);
 
+// Memory counting: memory([on]) switches it for the calling state (with exactly
+// one argument, by its truth) and returns whether the state counts; the other
+// three are tree_string, flat_string and output with the memory columns.
+PROFILER_EXPORT int ProfilerLua_memory(lua_State* L);
+PROFILER_EXPORT int ProfilerLua_memory_tree_string(lua_State* L);
+PROFILER_EXPORT int ProfilerLua_memory_flat_string(lua_State* L);
+PROFILER_EXPORT int ProfilerLua_memory_output(lua_State* L);
+
 // The module's functions in registration order, ending with {nullptr, nullptr}.
 extern const luaL_Reg kProfilerModuleFunctions[];
+// Registered after them and the string fields.
+extern const luaL_Reg kProfilerMemoryFunctions[];
 
 // Makes require "profiler" open the module when no module of that name is
 // found on the search paths.

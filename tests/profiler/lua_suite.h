@@ -13,9 +13,12 @@
 inline const std::string kLuaSuiteDirectory = LUA_SUITE_DIR;
 
 // What a run printed: "suite run N passed" after each run that raised no
-// error, then the call tree of the profile so far.
-inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1) {
+// error, then the call tree of the profile so far. Counting memory, the host
+// counts from its start (STROBE_PROFILE_MEMORY) and the tree has the memory
+// columns.
+inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1, bool countingMemory = false) {
   HostRunOptions options;
+  if (countingMemory) options.environment.push_back({"STROBE_PROFILE_MEMORY", "1"});
   options.copies["suite/" + file] = kLuaSuiteDirectory + file;
   // Modules the files require are found on the host's search path.
   options.copies["res/checktable.lua"] = kLuaSuiteDirectory + "checktable.lua";
@@ -30,7 +33,7 @@ inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1) {
       "    assert(profiler.is_running(), 'the profiler stopped')\n"
       "    io.write('suite run ', run, ' passed\\n')\n"
       "    profiler.update()\n"
-      "    io.write(profiler.tree_string(), '\\n')\n"
+      "    io.write(profiler." + std::string(countingMemory ? "memory_tree_string" : "tree_string") + "(), '\\n')\n"
       "  end\n"
       "  os.exit(0)\n"
       "end\n";

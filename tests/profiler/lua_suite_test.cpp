@@ -86,10 +86,28 @@ TEST(LuaSuiteDebugLibrary, NoZoneBelowTheFileTakesAlmostAllTheTime) {
   EXPECT_GE(ownRows, 10) << Dump(tree, 120);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LuaSuite, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           return name.substr(0, name.find('.'));
-                         });
+std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
+  const std::string name = info.param;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LuaSuite, ::testing::ValuesIn(kFiles), TestName);
+
+// The same files with every allocation counted (gc.lua's collector checks
+// among them).
+class LuaSuiteCountingMemory : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LuaSuiteCountingMemory, PassesAndChargesTheFileWithItsAllocations) {
+  const HostRunResult run = RunLuaSuiteFile(GetParam(), 1, true);
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  ASSERT_NE(run.output.find("suite run 1 passed"), std::string::npos) << run.output.substr(0, 4000);
+  const std::vector<ReportRow> tree = ParseTree(run.output);
+  const ReportRow* file = FindChild(tree, "<unprofiled>", "@res/main.lua(2):runSuiteFile");
+  ASSERT_NE(file, nullptr) << Dump(tree, 40);
+  EXPECT_GT(file->totalBytes, 10000.0) << Dump(tree, 40);
+  EXPECT_GE(file->totalBytes, file->selfBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LuaSuiteCountingMemory, ::testing::ValuesIn(kFiles), TestName);
 
 }  // namespace

@@ -70,8 +70,9 @@ TEST_F(ProfilerModule, RequireGivesTheTableWithItsFieldsAndTheGlobal) {
                  "table.sort(keys)\n"
                  "return table.concat(keys, ' ')"),
             "_COPYRIGHT=string _DESCRIPTION=string _NAME=string _VERSION=string clear=function "
-            "damping=function flat_string=function is_running=function output=function start=function "
-            "stop=function tree_string=function update=function");
+            "damping=function flat_string=function is_running=function memory=function "
+            "memory_flat_string=function memory_output=function memory_tree_string=function output=function "
+            "start=function stop=function tree_string=function update=function");
   EXPECT_EQ(Eval("return profiler._DESCRIPTION"),
             "A hierarchical zone profiler that shows where the time of a program goes.");
   EXPECT_EQ(Eval("return profiler._NAME .. ' ' .. profiler._VERSION"), "Zone Profiler 1.0");

@@ -365,4 +365,107 @@ TEST_F(ReportFileTest, GivesFalseForAFileThatCannotBeOpened) {
   EXPECT_EQ(zoneOrder(manager), "ABC");  // nothing was sorted either
 }
 
+// A memory column as the report writes it: a blank, the figure in 8, a blank,
+// the unit in 2.
+std::string memoryColumn(const std::string& figure, const std::string& unit) {
+  return " " + std::string(8 - figure.size(), ' ') + figure + " " + unit + std::string(2 - unit.size(), ' ');
+}
+
+const std::string memoryHeader = "  self alloc total alloc";
+
+class MemoryReportTest : public ProfileReportTest {
+ protected:
+  // The time scenario, with A allocating 1 MiB itself, B below it 1536 bytes
+  // and C 512; the root nothing.
+  void buildScenarioWithBytes() {
+    manager.enterZone(a);
+    manager.chargeBytes(1048576);
+    advance(300);
+    manager.enterZone(b);
+    manager.chargeBytes(1536);
+    advance(200);
+    manager.leaveZone();
+    advance(100);
+    manager.leaveZone();
+    advance(50);
+    manager.enterZone(c);
+    manager.chargeBytes(512);
+    advance(400);
+    manager.leaveZone();
+    manager.update();
+  }
+
+  const std::string rootMemory = memoryColumn("0", "B") + memoryColumn("1.00", "MB");
+  const std::string memoryA = memoryColumn("1.00", "MB") + memoryColumn("1.00", "MB");
+  const std::string memoryB = memoryColumn("1.50", "KB") + memoryColumn("1.50", "KB");
+  const std::string memoryC = memoryColumn("512", "B") + memoryColumn("512", "B");
+};
+
+TEST_F(MemoryReportTest, CallTreeAddsSelfAndTotalBytesAfterTheTimeColumns) {
+  buildScenarioWithBytes();
+  const std::string expected = treeHeader + memoryHeader + "\n" + rootRow + rootMemory + "\n" + field("  A") + rowA +
+                               memoryA + "\n" + field("    B") + rowB + memoryB + "\n" + field("  C") + rowC +
+                               memoryC;
+  const std::string text = treeReportText(manager, ReportColumns::TimeAndMemory);
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(text.size(), reportBufferSize(manager.nodeCount, ReportColumns::TimeAndMemory) - 1);
+  for (const std::string& row : rowsOf(text)) EXPECT_EQ(row.size(), 103u) << row;
+}
+
+TEST_F(MemoryReportTest, TimeColumnsAreTheTimeReportsByteForByte) {
+  buildScenarioWithBytes();
+  const std::vector<std::string> timeRows = rowsOf(treeReportText(manager));
+  const std::vector<std::string> memoryRows = rowsOf(treeReportText(manager, ReportColumns::TimeAndMemory));
+  ASSERT_EQ(memoryRows.size(), timeRows.size());
+  for (size_t i = 0; i < timeRows.size(); ++i) EXPECT_EQ(memoryRows[i].substr(0, 79), timeRows[i]);
+
+  // The sorted list orders by self time as the time list does (A and C tie,
+  // so their order is not checked here).
+  const std::vector<std::string> flatRows = rowsOf(flatReportText(manager, ReportColumns::TimeAndMemory));
+  ASSERT_EQ(flatRows.size(), 5u);
+  EXPECT_EQ(flatRows[0], flatHeader + memoryHeader);
+  EXPECT_EQ(flatRows[1], rootRow + rootMemory);
+  EXPECT_EQ(flatRows[4], field("B") + rowB + memoryB);
+  const std::string rowOfA = field("A") + rowA + memoryA;
+  EXPECT_TRUE(flatRows[2] == rowOfA || flatRows[3] == rowOfA) << flatRows[2] << "\n" << flatRows[3];
+}
+
+TEST_F(MemoryReportTest, WithoutAllocationsEveryFigureIsZeroBytes) {
+  buildScenario();
+  const std::vector<std::string> rows = rowsOf(treeReportText(manager, ReportColumns::TimeAndMemory));
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(79), memoryColumn("0", "B") + memoryColumn("0", "B"));
+}
+
+TEST_F(MemoryReportTest, ByteUnitsAndFiguresKeepThreeSignificantDigits) {
+  struct Case {
+    float bytes;
+    const char* column;
+  };
+  const Case cases[] = {
+      {0.0f, "0 B"},           {1023.4f, "1023 B"},      {1024.0f, "1.00 KB"},     {10752.0f, "10.5 KB"},
+      {126361.6f, "123 KB"},   {1048575.0f, "1024 KB"},  {1048576.0f, "1.00 MB"},  {1073741824.0f, "1.00 GB"},
+      {5.0e12f, "4657 GB"},    {std::nanf(""), "nan B"},
+  };
+  for (const Case& test : cases) {
+    manager.clear();
+    spend(a, 1);
+    manager.update();
+    a.zone.data.selfBytes.average = test.bytes;
+    a.zone.data.childBytes.average = 0.0f;
+    const std::vector<std::string> rows = rowsOf(flatReportText(manager, ReportColumns::TimeAndMemory));
+    const std::string text = test.column;
+    const size_t blank = text.find(' ');
+    EXPECT_EQ(rows.back().substr(79, 12), memoryColumn(text.substr(0, blank), text.substr(blank + 1))) << test.bytes;
+  }
+}
+
+TEST_F(ReportFileTest, MemoryVariantWritesBothReportsWithTheMemoryColumns) {
+  buildScenario();
+  ASSERT_TRUE(outputReports(manager, path.c_str(), ReportColumns::TimeAndMemory));
+  const std::string none = memoryColumn("0", "B") + memoryColumn("0", "B");
+  const std::string flat = flatHeader + memoryHeader + "\n" + rootRow + none + "\n" + field("C") + rowC + none +
+                           "\n" + field("A") + rowA + none + "\n" + field("B") + rowB + none;
+  EXPECT_EQ(readFile(path), flat + "\n\n" + treeReportText(manager, ReportColumns::TimeAndMemory) + "\n\n");
+}
+
 }  // namespace

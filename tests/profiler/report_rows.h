@@ -15,6 +15,9 @@ struct ReportRow {
   double calls;
   double selfSeconds = 0;
   double totalSeconds = 0;
+  // Only in reports with the memory columns.
+  double selfBytes = 0;
+  double totalBytes = 0;
 
   bool operator==(const ReportRow& other) const { return depth == other.depth && name == other.name; }
 };
@@ -39,6 +42,20 @@ inline double ReportSeconds(const std::string& line, size_t at) {
   return value * 1e-9;
 }
 
+// A memory column of a row: the figure in the 8 characters from `at`, then a
+// blank and the unit (B, KB, MB, GB).
+inline double ReportBytes(const std::string& line, size_t at) {
+  const double value = std::strtod(line.substr(at, 8).c_str(), nullptr);
+  const std::string unit = line.substr(at + 9, 2);
+  if (unit == "KB") return value * 1024.0;
+  if (unit == "MB") return value * 1048576.0;
+  if (unit == "GB") return value * 1073741824.0;
+  return value;
+}
+
+constexpr size_t kTimeRowLength = 79;
+constexpr size_t kMemoryRowLength = 103;
+
 // The rows of one call-tree report (header excluded), from its header line up
 // to the first line that is not a row or is the header of another report.
 inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from = 0) {
@@ -47,7 +64,8 @@ inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from =
   if (header == std::string::npos) return rows;
   std::istringstream lines(output.substr(output.find('\n', header) + 1));
   std::string line;
-  while (std::getline(lines, line) && line.size() == 79 && line.rfind("sorted list ", 0) != 0 &&
+  while (std::getline(lines, line) && (line.size() == kTimeRowLength || line.size() == kMemoryRowLength) &&
+         line.rfind("sorted list ", 0) != 0 &&
          line.rfind("call tree ", 0) != 0) {
     // From depth 20 on the name field is all blanks: such rows count as depth 20.
     const std::string field = line.substr(0, 40);
@@ -55,6 +73,10 @@ inline std::vector<ReportRow> ParseTree(const std::string& output, size_t from =
     const size_t last = field.find_last_not_of(' ');
     rows.push_back({static_cast<int>(indent / 2), indent < 40 ? field.substr(indent, last + 1 - indent) : std::string(),
                     ReadCalls(line.substr(41, 6)), ReportSeconds(line, 48), ReportSeconds(line, 64)});
+    if (line.size() == kMemoryRowLength) {
+      rows.back().selfBytes = ReportBytes(line, 80);
+      rows.back().totalBytes = ReportBytes(line, 92);
+    }
   }
   return rows;
 }

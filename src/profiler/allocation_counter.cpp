@@ -1,0 +1,3 @@
+#include "profiler/allocation_counter.h"
+
+PROFILE_CONSTINIT AllocationCounter scriptAllocations{profileManager};

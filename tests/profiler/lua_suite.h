@@ -13,8 +13,9 @@
 inline const std::string kLuaSuiteDirectory = LUA_SUITE_DIR;
 
 // What a run printed: "suite run N passed" after each run that raised no
-// error, then the call tree of the profile so far.
-inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1) {
+// error, then the call tree of the profile so far. `startArguments` are
+// profiler.start's, as Lua text ("'sample', 5000").
+inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1, const std::string& startArguments = "") {
   HostRunOptions options;
   options.copies["suite/" + file] = kLuaSuiteDirectory + file;
   // Modules the files require are found on the host's search path.
@@ -24,7 +25,7 @@ inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1) {
       "local profiler = require 'profiler'\n"
       "function runSuiteFile(path) assert(loadfile(path))() end\n"
       "function initialize()\n"
-      "  profiler.start()\n"
+      "  profiler.start(" + startArguments + ")\n"
       "  for run = 1, " + std::to_string(times) + " do\n"
       "    runSuiteFile('suite/" + file + "')\n"
       "    assert(profiler.is_running(), 'the profiler stopped')\n"

@@ -26,11 +26,12 @@ void EnterOwnZone(lua_State* L) {
   scriptHook(L, &ar);
 }
 
-enum class ProfileMode { Exact, Sample };
+enum class ProfileMode { None, Exact, Sample };
 
-// The mode the statistics were last gathered in: starting in the other one
-// starts them over, so that counted and estimated calls never share a tree.
-ProfileMode lastMode = ProfileMode::Exact;
+// The mode the statistics were last gathered in (None before the first
+// start): starting in the other one starts them over, so that counted and
+// estimated calls never share a tree.
+ProfileMode lastMode = ProfileMode::None;
 
 struct ModeRequest {
   ProfileMode mode;
@@ -122,7 +123,7 @@ int ProfilerLua_start(lua_State* L) {
                         running == ProfileMode::Exact ? "exact" : "sampling");
     return 0;
   }
-  if (request.mode != lastMode) ClearStatistics();
+  if (lastMode != ProfileMode::None && request.mode != lastMode) ClearStatistics();
   if (request.mode == ProfileMode::Exact) {
     StartExact(L);
   } else {

@@ -10,6 +10,7 @@
 #include "host/script_runtime.h"
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
+#include "profiler/script_sampler.h"
 #include "render/flush.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
@@ -86,6 +87,8 @@ int RunHost(int argc, char** argv) {
 
   FreeDefaultFont();
   TerminateWindowing();
+  // A sampling timer still running reads the script state: it goes first.
+  stopSampling(L);
   lua_close(L);
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 
 namespace {
 
@@ -18,16 +17,12 @@ timer_t timer{};
 bool running = false;
 struct sigaction previousAction {};
 
-std::atomic<unsigned long> ticks{0};
-static_assert(std::atomic<unsigned long>::is_always_lock_free);
-
 // Its address tells the timer's signals from a SIGPROF sent by anyone else.
 const char timerMark = 't';
 
 void onTickSignal(int, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code != SI_TIMER || info->si_value.sival_ptr != &timerMark) return;
   const int savedErrno = errno;
-  ticks.fetch_add(1, std::memory_order_relaxed);
   tickFunction();
   errno = savedErrno;
 }
@@ -57,7 +52,6 @@ bool startSampleTimer(int hz, SampleTickFunction tick) {
   period.it_interval.tv_sec = nanoseconds / 1000000000L;
   period.it_interval.tv_nsec = nanoseconds % 1000000000L;
   period.it_value = period.it_interval;
-  ticks.store(0, std::memory_order_relaxed);
   running = true;
   timer_settime(timer, 0, &period, nullptr);
   return true;
@@ -82,5 +76,3 @@ void stopSampleTimer() {
 }
 
 bool sampleTimerRunning() { return running; }
-
-unsigned long sampleTimerTicks() { return ticks.load(std::memory_order_relaxed); }

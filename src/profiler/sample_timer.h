@@ -27,6 +27,3 @@ bool startSampleTimer(int hz, SampleTickFunction tick);
 void stopSampleTimer();
 
 bool sampleTimerRunning();
-
-// Ticks delivered so far by the running timer or the last one.
-unsigned long sampleTimerTicks();

@@ -164,6 +164,9 @@ std::string startSampling(lua_State* L, int hz) {
   }
   lua_pop(L, 1);
   FindResumeFunctions(L);
+  // The handler calls these in the runtime's library: calling them once here
+  // binds them, so that no lazy symbol binding happens inside the handler.
+  lua_sethook(L, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
   ticksPerSample = std::max<uint64_t>(1, tickRate() / uint64_t(hz));
   counts = {};
   droppedTicks.store(0, std::memory_order_relaxed);

@@ -34,17 +34,15 @@ class SampleSlot {
   // Signal side: stores the note unless the hook is reading the previous one.
   // A note not yet taken from the same place (a host function that runs for
   // several ticks before the hook can run) gains the new ticks; one from
-  // elsewhere is replaced (`replacedTicks` says how many ticks it stood for).
-  // False when dropped.
-  bool offer(const SampleNote& note, uint32_t& replacedTicks) {
-    replacedTicks = 0;
+  // elsewhere (a thread that stopped running script code before the hook
+  // came) is replaced. False when dropped.
+  bool offer(const SampleNote& note) {
     const int state = state_.load(std::memory_order_relaxed);
     if (state == kReading) return false;
     if (state == kPending && note_.samePlace(note)) {
       note_.ticks += note.ticks;
       return true;
     }
-    if (state == kPending) replacedTicks = note_.ticks;
     note_ = note;
     state_.store(kPending, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -86,10 +84,3 @@ class SampleSlot {
 // The nodes and their zones are marked estimated: they count no calls.
 void chargeSample(ProfileManager& manager, ProfileNode* anchor, ZoneSite* const* path, size_t length,
                   uint64_t ticks);
-
-// What became of the ticks since the sampler started.
-struct SampleCounts {
-  uint64_t taken = 0;       // charged to script functions
-  uint64_t inHostZone = 0;  // landed in a host zone that was left before the hook ran
-  uint64_t lost = 0;        // dropped: the hook ran on another thread, or the slot was busy or replaced
-};

@@ -29,9 +29,6 @@ static_assert(std::atomic<const State*>::is_always_lock_free && std::atomic<bool
 
 SampleSlot slot;
 uint64_t ticksPerSample = 0;
-SampleCounts counts;
-// Notes the handler dropped or replaced.
-std::atomic<uint64_t> droppedTicks{0};
 
 // The thread a resume frame runs: coroutine.resume's first argument, or the
 // thread a coroutine.wrap function keeps as its upvalue.
@@ -81,15 +78,11 @@ void OnTick() {
   if (!sampling.load(std::memory_order_relaxed)) return;
   const RunningCall running = FindRunningCall(rootThread.load(std::memory_order_relaxed));
   if (running.depth == 0) return;  // no script runs: the host's zones have the time
-  const uint32_t ticks = 1;
   const SampleNote note{__atomic_load_n(&profileManager.currentNode, __ATOMIC_RELAXED), running.thread,
-                        running.depth, reinterpret_cast<void (*)()>(running.hostFunction), ticks};
-  uint32_t replacedTicks = 0;
-  if (!slot.offer(note, replacedTicks)) {
-    droppedTicks.fetch_add(ticks, std::memory_order_relaxed);
-    return;
-  }
-  droppedTicks.fetch_add(replacedTicks, std::memory_order_relaxed);
+                        running.depth, reinterpret_cast<void (*)()>(running.hostFunction), 1};
+  // A tick while the hook reads the previous note is dropped; so is a note
+  // from elsewhere that the hook has not taken yet.
+  if (!slot.offer(note)) return;
   // Lua's manual allows lua_sethook in a signal handler: it only stores.
   lua_State* thread = reinterpret_cast<lua_State*>(const_cast<State*>(running.thread));
   const lua_Hook hook = sampleCountHookFor(lua_gethook(thread));
@@ -168,8 +161,6 @@ std::string startSampling(lua_State* L, int hz) {
   // binds them, so that no lazy symbol binding happens inside the handler.
   lua_sethook(L, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
   ticksPerSample = std::max<uint64_t>(1, tickRate() / uint64_t(hz));
-  counts = {};
-  droppedTicks.store(0, std::memory_order_relaxed);
   rootThread.store(reinterpret_cast<const State*>(L), std::memory_order_relaxed);
   sampling.store(true, std::memory_order_relaxed);
   if (!startSampleTimer(hz, OnTick)) {
@@ -193,20 +184,18 @@ void takeScriptSample(lua_State* L) {
   SampleNote note;
   if (!slot.take(note)) return;
   ProfilerClockPause pause(profileManager.clock);  // the sample's work is no zone's
-  if (note.hostNode != profileManager.currentNode) {
-    counts.inHostZone += note.ticks;
-    return;
-  }
+  // The tick landed in a host zone that has been left since: its time is
+  // that zone's, measured exactly.
+  if (note.hostNode != profileManager.currentNode) return;
   static std::vector<const State*> chain;
   static std::vector<ZoneSite*> path;
   chain.clear();
   path.clear();
   const State* running = reinterpret_cast<const State*>(L);
   FindRunningCall(rootThread.load(std::memory_order_relaxed), &chain);
-  if (note.thread != running || chain.empty() || chain.back() != running) {
-    counts.lost += note.ticks;
-    return;
-  }
+  // A note for another thread (one that yielded or ended before it ran
+  // script code again) is dropped.
+  if (note.thread != running || chain.empty() || chain.back() != running) return;
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     const int depth = static_cast<int>(chain[i]->ci - chain[i]->base_ci);
     AppendFrames(reinterpret_cast<lua_State*>(const_cast<State*>(chain[i])), depth, path);
@@ -220,11 +209,4 @@ void takeScriptSample(lua_State* L) {
       path.push_back(&entry->site);
   }
   chargeSample(profileManager, note.hostNode, path.data(), path.size(), ticksPerSample * note.ticks);
-  counts.taken += note.ticks;
-}
-
-SampleCounts sampleCounts() {
-  SampleCounts result = counts;
-  result.lost += droppedTicks.load(std::memory_order_relaxed);
-  return result;
 }

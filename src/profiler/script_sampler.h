@@ -38,5 +38,3 @@ bool samplingActive();
 
 // For the shared hook's dispatcher: a count event on a script thread.
 void takeScriptSample(lua_State* L);
-
-SampleCounts sampleCounts();

@@ -100,25 +100,21 @@ TEST(SampleSlot, HandsOverNotesAndAddsTicksOfTheSamePlace) {
   struct Case {
     const char* what;
     int firstDepth, secondDepth;
-    uint32_t expectedTicks, expectedReplaced;
+    uint32_t expectedTicks;
   };
   const Case cases[] = {
-      {"same place: ticks add up", 3, 3, 2, 0},
-      {"another place: the newer note replaces the older", 3, 4, 1, 1},
+      {"same place: ticks add up", 3, 3, 2},
+      {"another place: the newer note replaces the older", 3, 4, 1},
   };
   for (const Case& c : cases) {
-    uint32_t replaced = 99;
-    ASSERT_TRUE(slot.offer(Note(c.firstDepth), replaced)) << c.what;
-    EXPECT_EQ(replaced, 0u) << c.what;
-    ASSERT_TRUE(slot.offer(Note(c.secondDepth), replaced)) << c.what;
-    EXPECT_EQ(replaced, c.expectedReplaced) << c.what;
+    ASSERT_TRUE(slot.offer(Note(c.firstDepth))) << c.what;
+    ASSERT_TRUE(slot.offer(Note(c.secondDepth))) << c.what;
     ASSERT_TRUE(slot.take(taken)) << c.what;
     EXPECT_EQ(taken.depth, c.secondDepth) << c.what;
     EXPECT_EQ(taken.ticks, c.expectedTicks) << c.what;
     EXPECT_FALSE(slot.take(taken)) << c.what << ": a note is taken once";
   }
-  uint32_t replaced = 0;
-  ASSERT_TRUE(slot.offer(Note(1), replaced));
+  ASSERT_TRUE(slot.offer(Note(1)));
   slot.discard();
   EXPECT_FALSE(slot.pending());
   EXPECT_FALSE(slot.take(taken));

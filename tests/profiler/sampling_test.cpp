@@ -87,7 +87,7 @@ TEST(Sampling, SharesOfAFrameAreThoseOfItsPartsTimedAlone) {
     EXPECT_NEAR(sampledShare, aloneShare, 3.0) << kParts[part] << "\n" << Dump(trees[0]);
   }
   // The parts are estimates: their calls are not counted.
-  const std::string partRow = RowLine(run.output, "@res/main.lua(17):partA");
+  const std::string partRow = RowLine(run.output, "@res/main.lua(20):partA");
   ASSERT_FALSE(partRow.empty()) << Dump(trees[0]);
   EXPECT_EQ(partRow.substr(40, 7), "      -") << partRow;
   EXPECT_NE(RowLine(run.output, "LuaUpdate").substr(40, 7), "      -");

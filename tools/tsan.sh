@@ -4,12 +4,13 @@
 # $STROBE_TSAN_BUILD_DIR) and runs them there under Xvfb with SDL's dummy audio
 # driver. Any race report fails the run. CI runs it after tools/sanitize.sh.
 #   tools/tsan.sh [ctest arguments]
-# STROBE_TSAN_TESTS (a ctest regular expression, default ^test_audio_) picks
+# STROBE_TSAN_TESTS (a ctest regular expression; by default the audio tests and
+# the sampling profiler's, whose timer signal interrupts the script thread) picks
 # the tests; exactly the programs it selects are built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${STROBE_TSAN_BUILD_DIR:-$root/build-tsan}
-tests=${STROBE_TSAN_TESTS:-^test_audio_}
+tests=${STROBE_TSAN_TESTS:-^test_audio_|^test_profiler_sampling_stop$}
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROBE_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null

@@ -7,6 +7,13 @@
 -- reports the median of its per-pair ratios. Runs in the main chunk: no window
 -- needed.
 local profiler = require "profiler"
+-- STROBE_BENCH_MODE=sample measures the sampling profiler (at 1 kHz, or
+-- STROBE_BENCH_RATE) instead of the exact one, against its goal of 1.05.
+local mode = os.getenv("STROBE_BENCH_MODE") == "sample" and "sample" or "exact"
+local rate = tonumber(os.getenv("STROBE_BENCH_RATE") or "") or 1000
+local function startProfiler()
+  if mode == "sample" then profiler.start("sample", rate) else profiler.start("exact") end
+end
 local calls = tonumber(os.getenv("STROBE_BENCH_CALLS") or "") or 1000000
 local pairsPerCase = tonumber(os.getenv("STROBE_BENCH_PAIRS") or "") or 5
 
@@ -64,19 +71,21 @@ local function median(values)
   return (values[middle - 1] + values[middle]) / 2
 end
 
-print(string.format("%d calls per run; median of %d alternating off/on pairs", calls, pairsPerCase))
+print(string.format("%s profiler; %d calls per run; median of %d alternating off/on pairs", mode, calls,
+  pairsPerCase))
 for _, case in ipairs(cases) do
   local name, goal, work = case[1], case[2], case[3]
+  if mode == "sample" then goal = 1.05 end
   local count, unit = case[4] or calls, case[5] or "call"
   local offs, ons, ratios = {}, {}, {}
   for pair = 1, pairsPerCase do
     local off = seconds(work)
-    profiler.start()
+    startProfiler()
     local on = seconds(work)
     profiler.stop()
     offs[pair], ons[pair], ratios[pair] = off, on, on / off
   end
-  local verdict = goal and string.format("goal <= %.1f: %s", goal, median(ratios) <= goal and "met" or "MISSED") or ""
+  local verdict = goal and string.format("goal <= %.2f: %s", goal, median(ratios) <= goal and "met" or "MISSED") or ""
   print(string.format("%-16s hook off %7.1f ns/%s  hook on %7.1f ns/%s  ratio %.2f  %s",
     name, median(offs) / count * 1e9, unit, median(ons) / count * 1e9, unit, median(ratios), verdict))
 end
@@ -86,7 +95,7 @@ end
 do
   local near, far = longFunction(0), longFunction(1600)
   local nears, fars, ratios = {}, {}, {}
-  profiler.start()
+  startProfiler()
   for pair = 1, pairsPerCase do
     nears[pair] = seconds(near)
     fars[pair] = seconds(far)

@@ -11,6 +11,7 @@
 #include "profiler/frame_history.h"
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
+#include "profiler/script_sampler.h"
 #include "render/flush.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
@@ -88,6 +89,8 @@ int RunHost(int argc, char** argv) {
 
   FreeDefaultFont();
   TerminateWindowing();
+  // A sampling timer still running reads the script state: it goes first.
+  stopSampling(L);
   lua_close(L);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "profiler/script_profiler.h"
+#include "profiler/script_sampler.h"
 #include "profiler/shared_hook.h"
 
 static_assert(kHookCallBit == LUA_MASKCALL && kHookReturnBit == LUA_MASKRET && kHookLineBit == LUA_MASKLINE &&
@@ -59,6 +60,23 @@ void callScriptSide(lua_State* L, lua_Debug* ar, int event, int line) {
   }
 }
 
+void installOnThread(lua_State* thread, int scriptMask, bool external, bool withProfiler, int count);
+
+// A count event on a thread whose script counts nothing was asked for by the
+// sampler's tick: it takes the sample and gives the thread back the script's
+// own mask (and the exact profiler's, where that runs on the thread).
+template <int ScriptMask, bool External>
+bool handledAsSampleCount(lua_State* L, int event) {
+  if (event != LUA_HOOKCOUNT) return false;
+  if (samplingActive()) takeScriptSample(L);
+  if constexpr ((ScriptMask & kHookCountBit) != 0) {
+    return false;
+  } else {
+    installOnThread(L, ScriptMask, External, hookInstalled && maskCarriesProfiler(lua_gethookmask(L)), 0);
+    return true;
+  }
+}
+
 // The installed hook. A call goes to the profiler before the script's hook and
 // a return after it, so that the script hook's work on a function's events
 // counts inside that function's zone.
@@ -67,10 +85,13 @@ void dispatchHookEvent(lua_State* L, lua_Debug* ar) {
   // The profiler's queries fill the record; the script's hook needs these.
   const int event = ar->event;
   const int line = ar->currentline;
+  if (handledAsSampleCount<ScriptMask, External>(L, event)) return;
   if (!hookInstalled) {
-    if (runtimeMaskIsStale(ScriptMask, lua_gethookmask(L), false)) {
-      lua_sethook(L, ScriptMask != 0 ? dispatchHookEvent<ScriptMask, External> : nullptr, ScriptMask,
-                  lua_gethookcount(L));
+    // A count event the sampler asked for and has not had yet stays asked.
+    const int runtimeMask = lua_gethookmask(L);
+    const int ownMask = ScriptMask | ((ScriptMask & kHookCountBit) == 0 ? runtimeMask & kHookCountBit : 0);
+    if (runtimeMaskIsStale(ownMask, runtimeMask, false)) {
+      lua_sethook(L, ownMask != 0 ? dispatchHookEvent<ScriptMask, External> : nullptr, ownMask, lua_gethookcount(L));
     }
     if (eventGoesToScript(event, ScriptMask)) callScriptSide<ScriptMask, External>(L, ar, event, line);
     return;
@@ -111,14 +132,30 @@ std::optional<DispatcherVariant> variantOf(lua_Hook hook) {
 
 // Without any client the thread gets no hook at all, as Lua would leave it;
 // the count stays what the script set, as Lua keeps it.
+void installOnThread(lua_State* thread, int scriptMask, bool external, bool withProfiler, int count) {
+  const int mask = sharedHookMask(scriptMask, withProfiler);
+  lua_sethook(thread, mask != 0 ? kDispatchers[external][scriptMask] : nullptr, mask, count);
+}
+
 void installOnThread(lua_State* thread, DispatcherVariant variant, bool withProfiler, int count) {
-  const int mask = sharedHookMask(variant.scriptMask, withProfiler);
-  lua_sethook(thread, mask != 0 ? kDispatchers[variant.external][variant.scriptMask] : nullptr, mask, count);
+  installOnThread(thread, variant.scriptMask, variant.external, withProfiler, count);
 }
 
 }  // namespace
 
 bool isHookDispatcher(lua_Hook hook) { return variantOf(hook).has_value(); }
+
+lua_Hook sampleCountHookFor(lua_Hook current) {
+  if (current == nullptr) return kDispatchers[0][0];
+  return variantOf(current).has_value() ? current : nullptr;
+}
+
+void endSampleCount(lua_State* thread) {
+  const std::optional<DispatcherVariant> installed = variantOf(lua_gethook(thread));
+  if (!installed || (installed->scriptMask & kHookCountBit) != 0 || (lua_gethookmask(thread) & kHookCountBit) == 0)
+    return;
+  installOnThread(thread, *installed, hookInstalled && maskCarriesProfiler(lua_gethookmask(thread)), 0);
+}
 
 void addProfilerToThread(lua_State* thread) {
   const lua_Hook hook = lua_gethook(thread);
@@ -148,8 +185,10 @@ ScriptHookSetting scriptHookOf(lua_State* thread) {
   const lua_Hook hook = lua_gethook(thread);
   const int count = lua_gethookcount(thread);
   if (hook == nullptr) return {false, 0, count};
+  // Without a count of the script's own, a count on the thread is one the
+  // sampler asked for: the script set none.
   if (const std::optional<DispatcherVariant> installed = variantOf(hook))
-    return {installed->external, installed->scriptMask, count};
+    return {installed->external, installed->scriptMask, (installed->scriptMask & kHookCountBit) != 0 ? count : 0};
   return {true, lua_gethookmask(thread), count};
 }
 

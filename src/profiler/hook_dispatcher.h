@@ -39,3 +39,14 @@ void pushScriptHookFunction(lua_State* L, lua_State* thread);
 
 // Whether a hook is one of the dispatcher's variants.
 bool isHookDispatcher(lua_Hook hook);
+
+// The sampler's tick asks a thread for a count event at its next instruction
+// through the thread's own dispatcher variant (the variant without a script
+// hook where the thread has no hook): this is the hook to install, or null for
+// a hook that is not the dispatcher's. Safe in a signal handler. The count
+// event goes to the sampler, and where the script counts nothing the thread
+// then gets its own mask back.
+lua_Hook sampleCountHookFor(lua_Hook current);
+
+// Takes back a count event the sampler asked for and has not had (stop).
+void endSampleCount(lua_State* thread);

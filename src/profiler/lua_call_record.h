@@ -73,6 +73,7 @@ struct ClosureHeader {
 
 struct CClosure : ClosureHeader {
   lua_CFunction f;
+  TValue upvalue[1];
 };
 
 struct LClosure : ClosureHeader {

@@ -100,6 +100,16 @@ ProfileNode* ProfileManager::findOrCreateNode(ProfileNode*& cache, ProfileZone& 
   return node;
 }
 
+ProfileNode* ProfileManager::childNode(ProfileNode* parent, ZoneSite& site) {
+  if (site.cache->parent == parent) return site.cache;
+  ProfileNode* const current = currentNode;
+  currentNode = parent;
+  ProfileNode* node = findOrCreateNode(site.cache, site.zone);
+  currentNode = current;
+  site.cache = node;
+  return node;
+}
+
 ProfileNode* ProfileManager::createNode(ProfileNode*& cache, ProfileZone& zone) {
   ProfileNode* node = takeNode(cache, zone);
   nodeCount += 1;
@@ -281,6 +291,7 @@ void ProfileManager::clear() {
   while (zone != nullptr) {
     ProfileZone* next = zone->next;
     zone->state = ZoneState::Unregistered;
+    zone->estimated = false;
     zone->next = nullptr;
     zone = next;
   }

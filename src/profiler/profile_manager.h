@@ -48,6 +48,7 @@ struct ProfileZone {
   ZoneState state;
   const char* name;  // not owned
   ProfileData data;  // all nodes of the zone together
+  bool estimated;    // its times come from samples and its calls are not counted
 };
 
 struct ProfileNode {
@@ -63,6 +64,7 @@ struct ProfileNode {
   ProfileNode** cacheSlot;  // the cache the node was created through
   ProfileData data;
   uint64_t pendingBytes;  // allocated in the node itself since the last update
+  bool estimated;  // times from samples, calls not counted
 };
 
 // All zero; its null parent never matches the current node, so a cache that
@@ -79,7 +81,7 @@ struct ZoneSite {
 
   constexpr ZoneSite() : zone{}, cache(&sentinelNode) {}
   constexpr explicit ZoneSite(const char* name)
-      : zone{nullptr, ZoneState::Unregistered, name, {}}, cache(&sentinelNode) {}
+      : zone{nullptr, ZoneState::Unregistered, name, {}, false}, cache(&sentinelNode) {}
   ZoneSite(const ZoneSite&) = delete;
   ZoneSite& operator=(const ZoneSite&) = delete;
 };
@@ -104,8 +106,8 @@ class ProfileManager {
       : currentNode(&rootNode),
         slots(emptyTable),
         zoneTail(&rootZone),
-        rootNode{0, 0, &rootZone, &rootNode, nullptr, nullptr, nullptr, 0, 0, nullptr, {}, 0},
-        rootZone{nullptr, ZoneState::Unregistered, "<unprofiled>", {}} {}
+        rootNode{0, 0, &rootZone, &rootNode, nullptr, nullptr, nullptr, 0, 0, nullptr, {}, 0, false},
+        rootZone{nullptr, ZoneState::Unregistered, "<unprofiled>", {}, false} {}
   ProfileManager(const ProfileManager&) = delete;
   ProfileManager& operator=(const ProfileManager&) = delete;
 
@@ -119,6 +121,10 @@ class ProfileManager {
     currentNode = node;
   }
   void enterZone(ZoneSite& site) { enterZone(site.zone, site.cache); }
+
+  // The node of `site` below `parent`, made if there is none, without
+  // entering it: how samples reach the nodes they are charged to.
+  ProfileNode* childNode(ProfileNode* parent, ZoneSite& site);
 
   // Leaves the innermost zone; at the root it stays at the root.
   void leaveZone() {

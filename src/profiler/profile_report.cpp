@@ -69,6 +69,13 @@ char* writeTimeColumn(char* out, float ticks, float percentFactor) {
   return out;
 }
 
+// A dash right-aligned in the calls field: the calls of a zone whose times
+// come from samples are not counted, and no figure is made up for them.
+char* markCallsNotCounted(char* numbers) {
+  std::memcpy(numbers, "      -", 7);
+  return numbers;
+}
+
 char* writeNumbers(char* out, const ProfileData& data, float percentFactor) {
   const float total = totalTime(data);
   const TimeUnit& selfUnit = pickTimeUnit(data.selfTime.average);
@@ -215,7 +222,9 @@ char* writeTreeRows(const ProfileManager& manager, uint32_t maxNodes, int nameWi
   const ProfileNode* node = &manager.rootNode;
   for (uint32_t written = 0; written < maxNodes && node != nullptr; ++written) {
     *out++ = '\n';
-    out = writeNumbers(writeIndentedName(out, node->depth, nameOf(*node->zone), nameWidth), node->data, percentFactor);
+    char* numbers = writeIndentedName(out, node->depth, nameOf(*node->zone), nameWidth);
+    out = writeNumbers(numbers, node->data, percentFactor);
+    if (node->estimated) markCallsNotCounted(numbers);
     out = writeMemoryColumns(out, node->data, columns);
     if (written + 1 < maxNodes) node = nextInTree(node);
   }
@@ -232,7 +241,9 @@ void writeFlatReport(const ProfileManager& manager, char* buffer, ReportColumns 
   *out++ = '\n';
   for (const ProfileZone* zone = &manager.rootZone; zone != nullptr; zone = zone->next) {
     writePiece(out, reportNameWidth, "%-*s", reportNameWidth, nameOf(*zone));
-    out = writeNumbers(out + reportNameWidth, zone->data, percentFactor);
+    char* numbers = out + reportNameWidth;
+    out = writeNumbers(numbers, zone->data, percentFactor);
+    if (zone->estimated) markCallsNotCounted(numbers);
     out = writeMemoryColumns(out, zone->data, columns);
     if (zone->next != nullptr) *out++ = '\n';
   }

@@ -5,7 +5,8 @@
 //
 // Every row is 79 characters: the name field (40), then a blank, calls (6), a
 // blank, self time (15) and total time (15) with their units and percentages,
-// separated by blanks. A figure too wide for its field is written compactly
+// separated by blanks. Zones whose times are estimated from samples show a
+// dash for calls, which the sampler does not count. A figure too wide for its field is written compactly
 // (32.8k, 8.31M) so that every column keeps its place. Rows are joined by "\n"; there is none after the last.
 // A report over k entries is built in 80 * (k + 1) bytes, header row included,
 // ending with a zero byte.

@@ -132,6 +132,93 @@ ScriptFunctionEntry* NamedCallByQuery(lua_State* L, lua_Debug* ar) {
 
 }  // namespace
 
+namespace {
+
+FunctionIdentity IdentityOfPrototype(const lua_layout::Proto* prototype) {
+  FunctionIdentity identity;
+  identity.source = prototype->source->text();
+  identity.lineDefined = prototype->linedefined;
+  identity.lastLineDefined = prototype->lastlinedefined;
+  return identity;
+}
+
+// The key under which a table or the globals hold `function`, one table deep;
+// empty when none does. Leaves L's stack as it found it.
+std::string FieldNameOf(lua_State* L, lua_CFunction function, int table, bool descend) {
+  if (lua_checkstack(L, 4) == 0) return {};
+  std::string found;
+  lua_pushnil(L);
+  while (found.empty() && lua_next(L, table) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      if (lua_tocfunction(L, -1) == function) {
+        found = lua_tostring(L, -2);
+      } else if (descend && lua_istable(L, -1)) {
+        found = FieldNameOf(L, function, lua_gettop(L), false);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  if (!found.empty()) lua_pop(L, 1);  // the key lua_next left
+  return found;
+}
+
+}  // namespace
+
+ScriptFunctionEntry* sampledFrameEntry(lua_State* thread, int callIndex) {
+  using namespace lua_layout;
+  const State* state = reinterpret_cast<const State*>(thread);
+  const CallInfo* call = state->base_ci + callIndex;
+  const ClosureHeader* closure = closureOf(call->func);
+  if (closure == nullptr) return nullptr;
+  ScriptFunctionEntry* entry;
+  if (closure->isC != 0) {
+    entry = &HostFunctionEntry(static_cast<const CClosure*>(closure)->f);
+  } else {
+    const Proto* prototype = static_cast<const LClosure*>(closure)->p;
+    if (DecidesBySite(thread)) {
+      PrototypeRecord& record = callSites.recordFor(prototype);
+      if (record.function == nullptr) record.function = &scriptFunctionTable[IdentityOfPrototype(prototype)];
+      entry = record.function;
+    } else {
+      entry = &scriptFunctionTable[IdentityOfPrototype(prototype)];
+    }
+  }
+  if (entry->site.zone.name == nullptr && !entry->nameSought) {
+    // Where the runtime gives no name whatever the call site (a caller that is
+    // no script function, a tail call), nothing is asked: a later sample from
+    // a named call can still name the function.
+    const CallRecord record = readCallRecord(thread, callIndex);
+    if (record.callerPrototype != nullptr) {
+      entry->nameSought = true;
+      // The stack level of the record: lua_getstack counts a script frame's
+      // lost tail calls as levels of their own.
+      int level = 0;
+      for (const CallInfo* above = state->ci; above > call; --above) {
+        const ClosureHeader* function = closureOf(above->func);
+        level += 1 + (function != nullptr && function->isC == 0 ? above->tailcalls : 0);
+      }
+      lua_Debug ar;
+      if (lua_getstack(thread, level, &ar) != 0 && ar.i_ci == callIndex && lua_getinfo(thread, "n", &ar) != 0 &&
+          ar.name != nullptr)
+        NameEntry(*entry, thread, &ar);
+    }
+  }
+  return entry->site.zone.name != nullptr ? entry : nullptr;
+}
+
+ScriptFunctionEntry* sampledHostFunctionEntry(lua_State* L, lua_CFunction function) {
+  ScriptFunctionEntry& entry = HostFunctionEntry(function);
+  if (entry.site.zone.name == nullptr && !entry.nameSought) {
+    entry.nameSought = true;
+    const std::string name = FieldNameOf(L, function, LUA_GLOBALSINDEX, true);
+    if (!name.empty()) {
+      entry.name = "C:" + name;
+      entry.site.zone.name = entry.name.c_str();
+    }
+  }
+  return entry.site.zone.name != nullptr ? &entry : nullptr;
+}
+
 ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const FunctionIdentity& identity) {
   ScriptFunctionEntry& entry = scriptFunctionTable[identity];
   // The name is fixed at the first call; later names of the same function do

@@ -37,6 +37,7 @@ struct FunctionIdentityHash {
 struct ScriptFunctionEntry {
   ZoneSite site;
   std::string name;  // site.zone.name points here once set
+  bool nameSought = false;  // the sampler asked for its name once already
 };
 
 // unordered_map is node-based: its elements keep their addresses across
@@ -61,6 +62,19 @@ ScriptFunctionEntry& zoneForFunction(lua_State* L, lua_Debug* ar, const Function
 // The block at `address` is being freed by a state made with the host's
 // allocator; if it was a prototype, nothing learnt about it is kept.
 void forgetPrototype(const void* address);
+
+// For the sampler: the entry of the function that runs in call record
+// `callIndex` (lua_Debug::i_ci, not 0) of `thread`; null while the function
+// has no name. Only a function's first sample from a script call site asks
+// the runtime for the name, so samples read a function's bytecode for its name
+// at most once. Needs callRecordLayoutMatches().
+ScriptFunctionEntry* sampledFrameEntry(lua_State* thread, int callIndex);
+
+// For the sampler: the entry of a host function that ran at the tick but has
+// returned since, so that its call can no longer be asked for a name. Named
+// after the global (or library table field) that holds it, looked up once
+// with L's stack; null when it has no name.
+ScriptFunctionEntry* sampledHostFunctionEntry(lua_State* L, lua_CFunction function);
 
 // Called by the shared hook's dispatcher for call and return events while the
 // profiler runs. A call the runtime can name enters the function's zone; a

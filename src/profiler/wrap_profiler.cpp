@@ -1,5 +1,6 @@
 #include "profiler/wrap_profiler.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "profiler/hook_dispatcher.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
+#include "profiler/script_sampler.h"
 #include "profiler/shared_hook.h"
 
 namespace {
@@ -25,6 +27,63 @@ void EnterOwnZone(lua_State* L) {
   scriptHook(L, &ar);
 }
 
+enum class ProfileMode { None, Exact, Sample };
+
+// The mode the statistics were last gathered in (None before the first
+// start): starting in the other one starts them over, so that counted and
+// estimated calls never share a tree.
+ProfileMode lastMode = ProfileMode::None;
+
+struct ModeRequest {
+  ProfileMode mode;
+  int hz;
+};
+
+// STROBE_PROFILE=sample or sample,<hz> makes start() sample; anything else
+// leaves it exact.
+ModeRequest ModeFromEnvironment() {
+  const char* text = std::getenv("STROBE_PROFILE");
+  if (text == nullptr || std::strncmp(text, "sample", 6) != 0 || (text[6] != '\0' && text[6] != ',')) {
+    return {ProfileMode::Exact, 0};
+  }
+  int hz = kDefaultSampleRate;
+  if (text[6] == ',') {
+    char* end = nullptr;
+    const long asked = std::strtol(text + 7, &end, 10);
+    if (end != text + 7 && *end == '\0' && asked >= 1 && asked <= kMaxSampleRate) hz = int(asked);
+  }
+  return {ProfileMode::Sample, hz};
+}
+
+// start([mode [, hz]]): "exact" or "sample"; without a mode, the one the
+// environment names.
+ModeRequest ModeFromArguments(lua_State* L) {
+  static const char* const kModes[] = {"exact", "sample", nullptr};
+  if (lua_isnoneornil(L, 1)) return ModeFromEnvironment();
+  const ProfileMode mode = luaL_checkoption(L, 1, nullptr, kModes) == 0 ? ProfileMode::Exact : ProfileMode::Sample;
+  const lua_Integer hz = luaL_optinteger(L, 2, kDefaultSampleRate);
+  luaL_argcheck(L, mode == ProfileMode::Sample || lua_isnoneornil(L, 2), 2, "a rate is for sampling only");
+  luaL_argcheck(L, hz >= 1 && hz <= kMaxSampleRate, 2, "rate out of range (1 to 100000)");
+  return {mode, int(hz)};
+}
+
+bool Running() { return hookInstalled || samplingActive(); }
+
+void ClearStatistics() {
+  profileManager.clear();
+  // The nodes of the hook's zones went with the tree.
+  hookZones.forget();
+}
+
+void StartExact(lua_State* L) {
+  hookInstalled = true;
+  calibrateHookResidual(profileManager.clock);
+  // A hook the script (or a C library) set on this thread stays and shares
+  // the runtime's one hook with the profiler.
+  addProfilerToThread(L);
+  EnterOwnZone(L);
+}
+
 }  // namespace
 
 int ProfilerLua_update(lua_State*) {
@@ -33,9 +92,7 @@ int ProfilerLua_update(lua_State*) {
 }
 
 int ProfilerLua_clear(lua_State*) {
-  profileManager.clear();
-  // The nodes of the hook's zones went with the tree.
-  hookZones.forget();
+  ClearStatistics();
   return 0;
 }
 
@@ -63,18 +120,29 @@ int ProfilerLua_damping(lua_State* L) {
 }
 
 int ProfilerLua_start(lua_State* L) {
-  if (!hookInstalled) {
-    hookInstalled = true;
-    calibrateHookResidual(profileManager.clock);
-    // A hook the script (or a C library) set on this thread stays and shares
-    // the runtime's one hook with the profiler.
-    addProfilerToThread(L);
-    EnterOwnZone(L);
+  const ModeRequest request = ModeFromArguments(L);
+  // Starting again in the mode that runs changes nothing; switching needs a
+  // stop first.
+  if (hookInstalled || samplingActive()) {
+    const ProfileMode running = hookInstalled ? ProfileMode::Exact : ProfileMode::Sample;
+    if (request.mode != running)
+      return luaL_error(L, "profiler.start: %s profiling is running; stop it first",
+                        running == ProfileMode::Exact ? "exact" : "sampling");
+    return 0;
   }
+  if (lastMode != ProfileMode::None && request.mode != lastMode) ClearStatistics();
+  if (request.mode == ProfileMode::Exact) {
+    StartExact(L);
+  } else {
+    const std::string failure = startSampling(L, request.hz);
+    if (!failure.empty()) return luaL_error(L, "profiler.start: %s", failure.c_str());
+  }
+  lastMode = request.mode;
   return 0;
 }
 
 int ProfilerLua_stop(lua_State* L) {
+  stopSampling(L);
   if (hookInstalled) {
     hookInstalled = false;
     // Other threads that carry the profiler's events (coroutines made after
@@ -88,7 +156,7 @@ int ProfilerLua_stop(lua_State* L) {
 }
 
 int ProfilerLua_is_running(lua_State* L) {
-  lua_pushboolean(L, hookInstalled);
+  lua_pushboolean(L, Running());
   return 1;
 }
 

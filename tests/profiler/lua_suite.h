@@ -15,8 +15,9 @@ inline const std::string kLuaSuiteDirectory = LUA_SUITE_DIR;
 // What a run printed: "suite run N passed" after each run that raised no
 // error, then the call tree of the profile so far. Counting memory, the host
 // counts from its start (STROBE_PROFILE_MEMORY) and the tree has the memory
-// columns.
-inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1, bool countingMemory = false) {
+// columns. `startArguments` are profiler.start's, as Lua text ("'sample', 5000").
+inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1, bool countingMemory = false,
+                                     const std::string& startArguments = "") {
   HostRunOptions options;
   if (countingMemory) options.environment.push_back({"STROBE_PROFILE_MEMORY", "1"});
   options.copies["suite/" + file] = kLuaSuiteDirectory + file;
@@ -27,7 +28,7 @@ inline HostRunResult RunLuaSuiteFile(const std::string& file, int times = 1, boo
       "local profiler = require 'profiler'\n"
       "function runSuiteFile(path) assert(loadfile(path))() end\n"
       "function initialize()\n"
-      "  profiler.start()\n"
+      "  profiler.start(" + startArguments + ")\n"
       "  for run = 1, " + std::to_string(times) + " do\n"
       "    runSuiteFile('suite/" + file + "')\n"
       "    assert(profiler.is_running(), 'the profiler stopped')\n"

@@ -62,13 +62,19 @@ class ScriptHook : public ::testing::Test {
     withoutProfiler.arguments = {"plain"};
     plain_ = new HostRunResult(RunHost(kScript, withoutProfiler));
     profiled_ = new HostRunResult(RunHost(kScript));
+    // Every start samples, at a rate that puts ticks among the hook's events.
+    HostRunOptions sampling;
+    sampling.environment = {{"STROBE_PROFILE", "sample,5000"}};
+    sampled_ = new HostRunResult(RunHost(kScript, sampling));
   }
   static void TearDownTestSuite() {
     delete plain_;
     delete profiled_;
+    delete sampled_;
   }
   static inline HostRunResult* plain_ = nullptr;
   static inline HostRunResult* profiled_ = nullptr;
+  static inline HostRunResult* sampled_ = nullptr;
 };
 
 TEST_F(ScriptHook, SeesTheSameEventsAndSettingsAsWithoutTheProfiler) {
@@ -90,6 +96,21 @@ TEST_F(ScriptHook, SeesTheSameEventsAndSettingsAsWithoutTheProfiler) {
   }
   // The count hooks counted instructions, the same number in both runs.
   for (size_t i : {0u, 1u, 3u, 8u}) EXPECT_EQ(plain[i].find("counted 0 "), std::string::npos) << plain[i];
+}
+
+TEST_F(ScriptHook, SeesTheSameEventsAndSettingsWhileSampling) {
+  ASSERT_EQ(plain_->exitStatus, 0) << plain_->output << plain_->errors;
+  ASSERT_EQ(sampled_->exitStatus, 0) << sampled_->output << sampled_->errors;
+  EXPECT_EQ(sampled_->output.find("Error"), std::string::npos) << sampled_->output;
+  const std::vector<std::string> plain = HookLines(plain_->output);
+  const std::vector<std::string> sampled = HookLines(sampled_->output);
+  ASSERT_EQ(sampled.size(), plain.size()) << sampled_->output;
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(sampled[i], plain[i]) << "sampling / without the profiler";
+  // The trees are the sampler's: calls are not counted.
+  const std::vector<std::vector<ReportRow>> trees = ParseTrees(sampled_->output);
+  ASSERT_EQ(trees.size(), 3u) << sampled_->output.substr(0, 4000);
+  for (const std::vector<ReportRow>& tree : trees)
+    EXPECT_NE(FindChild(tree, "<unprofiled>", "LuaUpdate"), nullptr) << Dump(tree, 60);
 }
 
 TEST_F(ScriptHook, ProfilerKeepsRecordingAfterTheScriptSetsItsHook) {

@@ -70,7 +70,9 @@ TEST(FrameHistory, DurationsRingAndWorstOfTheLastSecond) {
       EXPECT_EQ(history.completed(age).duration, test.durations[index]) << "age " << age;
       EXPECT_EQ(history.completed(age).start, starts[index]) << "age " << age;
     }
-    if (test.held > 0) EXPECT_EQ(history.completed(test.held - 1).duration, test.oldest);
+    if (test.held > 0) {
+      EXPECT_EQ(history.completed(test.held - 1).duration, test.oldest);
+    }
 
     const FrameRecord* worst = history.worstFrame();
     if (test.worst == 0) {

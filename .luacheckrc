@@ -14,7 +14,7 @@ stds.strobe = {
     profiler = {
       fields = {
         "update", "clear", "output", "damping", "start", "stop", "is_running",
-        "tree_string", "flat_string", "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
+        "tree_string", "flat_string", "capture", "output_folded", "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
       },
     },
   },

@@ -10,6 +10,7 @@
 #include "host/script_runtime.h"
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
+#include "profiler/trace_capture.h"
 #include "render/flush.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
@@ -74,6 +75,7 @@ int RunHost(int argc, char** argv) {
   RegisterGlobalFunctions(L);
   RunMainChunkAndInitialize(L, argc, argv);
   LoadDefaultFont();
+  requestTraceCaptureFromEnvironment();
 
   double previousTime = glfwGetTime();
   while (IsWindowOpen()) {
@@ -81,8 +83,10 @@ int RunHost(int argc, char** argv) {
     const double now = glfwGetTime();
     const double dt = now - previousTime;
     previousTime = now;
+    traceFrameBoundary(L);
     RunFrame(L, now, dt);
   }
+  finishTraceCapture();
 
   FreeDefaultFont();
   TerminateWindowing();

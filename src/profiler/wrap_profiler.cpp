@@ -1,15 +1,18 @@
 #include "profiler/wrap_profiler.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "host/host_state.h"
 #include "host/script_args.h"
 #include "profiler/hook_calibration.h"
+#include "profiler/folded_stacks.h"
 #include "profiler/hook_dispatcher.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
 #include "profiler/shared_hook.h"
+#include "profiler/trace_capture.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ int ProfilerLua_damping(lua_State* L) {
 }
 
 int ProfilerLua_start(lua_State* L) {
+  scriptTookHook();
   if (!hookInstalled) {
     hookInstalled = true;
     calibrateHookResidual(profileManager.clock);
@@ -68,6 +72,7 @@ int ProfilerLua_start(lua_State* L) {
 }
 
 int ProfilerLua_stop(lua_State* L) {
+  scriptTookHook();
   if (hookInstalled) {
     hookInstalled = false;
     // Other threads that carry the profiler's events (coroutines made after
@@ -95,6 +100,24 @@ int ProfilerLua_flat_string(lua_State* L) {
   return 1;
 }
 
+int ProfilerLua_capture(lua_State* L) {
+  const lua_Number frames = luaL_checknumber(L, 1);
+  const char* path = luaL_checkstring(L, 2);
+  // Also keeps NaN, infinities and counts past what a double holds exactly out.
+  if (!(frames >= 1 && frames <= 9007199254740992.0 && std::floor(frames) == frames))
+    return luaL_argerror(L, 1, "frame count must be a whole number of at least 1");
+  if (traceCaptureRunning()) return luaL_error(L, "a trace capture is already running");
+  lua_pushboolean(L, requestTraceCapture(static_cast<uint64_t>(frames), path));
+  return 1;
+}
+
+int ProfilerLua_output_folded(lua_State* L) {
+  // Like output: only a lone argument names a file.
+  const char* path = lua_gettop(L) == 1 ? luaL_checklstring(L, 1, nullptr) : nullptr;
+  lua_pushboolean(L, outputFoldedStacks(profileManager, path));
+  return 1;
+}
+
 const luaL_Reg kProfilerModuleFunctions[] = {
     {"update", ProfilerLua_update},
     {"clear", ProfilerLua_clear},
@@ -105,6 +128,8 @@ const luaL_Reg kProfilerModuleFunctions[] = {
     {"is_running", ProfilerLua_is_running},
     {"tree_string", ProfilerLua_tree_string},
     {"flat_string", ProfilerLua_flat_string},
+    {"capture", ProfilerLua_capture},
+    {"output_folded", ProfilerLua_output_folded},
     {nullptr, nullptr},
 };
 

@@ -3,3 +3,13 @@ set(STROBE_LUA_SUITE_DIR "${PROJECT_SOURCE_DIR}/../shared/lua-5.1-tests" CACHE P
 foreach(target test_profiler_lua_suite test_profiler_lua_suite_rerun)
   target_compile_definitions(${target} PRIVATE LUA_SUITE_DIR="${STROBE_LUA_SUITE_DIR}/")
 endforeach()
+
+# Captured traces and folded stacks opened in speedscope (installed by
+# tools/setup.sh) under headless Chromium.
+set(STROBE_SPEEDSCOPE_DIR "$ENV{STROBE_TOOLS_DIR}" CACHE PATH "Folder that holds node_modules/speedscope")
+if(NOT STROBE_SPEEDSCOPE_DIR)
+  set(STROBE_SPEEDSCOPE_DIR "/usr/local/share/strobe-tools" CACHE PATH "Folder that holds node_modules/speedscope" FORCE)
+endif()
+add_test(NAME test_profiler_trace_viewer COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/trace_viewer_test.py)
+set_tests_properties(test_profiler_trace_viewer PROPERTIES TIMEOUT 300 ENVIRONMENT
+  "STROBE=$<TARGET_FILE:strobe>;SPEEDSCOPE_DIR=${STROBE_SPEEDSCOPE_DIR}/node_modules/speedscope/dist/release")

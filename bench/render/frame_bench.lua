@@ -1,6 +1,7 @@
 -- Whole-frame benchmark: N boxes (DrawBoxWithColor) or N lines (DrawLine) per
 -- frame, from the script call to the pixels on screen.
--- Arguments: kind ("boxes" or "lines"), N, measured frames (default 200).
+-- Arguments: kind ("boxes" or "lines"), N, measured frames (default 200), and
+-- "profiled" to run with the profiler's script hook on.
 local width, height = 800, 600
 OpenWindow(width, height)
 
@@ -13,6 +14,7 @@ function initialize(args)
   kind = args[1] or "boxes"
   count = tonumber(args[2] or "10000")
   measured = tonumber(args[3] or "200")
+  if args[4] == "profiled" then require("profiler").start() end
 end
 
 local function drawBoxes(time)

@@ -179,7 +179,7 @@ TEST(EditorDefinitions, ProfilerModuleFieldsMatchTheModule) {
     EXPECT_EQ(declaration.paramTags, declaration.parameters) << name;
   }
   const std::set<std::string> keys = ProfilerModuleKeys();
-  ASSERT_EQ(keys.size(), 13u);
+  ASSERT_EQ(keys.size(), 15u);
   EXPECT_EQ(declared, keys);
 }
 

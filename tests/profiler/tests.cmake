@@ -1,6 +1,6 @@
 # Lua 5.1's own test suite, run inside the host by the lua_suite tests.
 set(STROBE_LUA_SUITE_DIR "${PROJECT_SOURCE_DIR}/../shared/lua-5.1-tests" CACHE PATH "Directory of Lua 5.1's own test files")
-foreach(target test_profiler_lua_suite test_profiler_lua_suite_rerun)
+foreach(target test_profiler_lua_suite test_profiler_lua_suite_rerun test_profiler_trace_capture)
   target_compile_definitions(${target} PRIVATE LUA_SUITE_DIR="${STROBE_LUA_SUITE_DIR}/")
 endforeach()
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "lua_suite.h"
 #include "trace_file.h"
 #include "x11_window.h"
 
@@ -243,6 +244,36 @@ TEST(CaptureMisuse, WrongArgumentsRaiseAndAFileThatCannotBeOpenedIsReported) {
   EXPECT_NE(run.output.find("a trace capture is already running"), std::string::npos) << run.output;
   EXPECT_TRUE(ReadFile(run.directory + "/second.json").empty());
   EXPECT_EQ(ReadTrace(run, "first.json").frameStarts.size(), 2u);
+}
+
+// Files of Lua 5.1's own suite that work coroutines (closure.lua), varargs, metamethods and
+// errors hard, run inside a captured frame from update: they pass, and their
+// zones make a file that parses and nests.
+TEST(SuiteUnderCapture, PassesAndItsZonesNest) {
+  for (const char* file : {"closure.lua", "errors.lua", "events.lua", "vararg.lua"}) {
+    HostRunOptions options;
+    options.copies[std::string("suite/") + file] = kLuaSuiteDirectory + file;
+    options.copies["res/checktable.lua"] = kLuaSuiteDirectory + "checktable.lua";
+    options.environment = {{"STROBE_TRACE", "suite.json,2"}};
+    options.timeoutSeconds = 120;
+    const HostRunResult run = RunHost(std::string("OpenWindow(64, 64)\n"
+                                                  "local frames = 0\n"
+                                                  "function runSuiteFile(path) assert(loadfile(path))() end\n"
+                                                  "function update()\n"
+                                                  "  frames = frames + 1\n"
+                                                  "  if frames == 1 then runSuiteFile('suite/") +
+                                          file +
+                                          "') io.write('suite passed\\n') end\n"
+                                          "  if frames == 4 then os.exit(0) end\n"
+                                          "end\n",
+                                      options);
+    ASSERT_EQ(run.exitStatus, 0) << file << run.errors;
+    EXPECT_NE(run.output.find("suite passed\n"), std::string::npos) << file << "\n" << run.output;
+    const TraceFile trace = ReadTrace(run, "suite.json");
+    EXPECT_EQ(trace.frameStarts.size(), 2u) << file;
+    EXPECT_GT(trace.spans.size(), 100u) << file;
+    EXPECT_EQ(trace.nestingFault(), "") << file;
+  }
 }
 
 }  // namespace

@@ -246,6 +246,52 @@ TEST(CaptureMisuse, WrongArgumentsRaiseAndAFileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(ReadTrace(run, "first.json").frameStarts.size(), 2u);
 }
 
+TEST(FoldedOutput, WritesTheTreeAfterAnUpdateAndSaysWhyWhenItCannot) {
+  const HostRunResult run = RunHost(
+      "OpenWindow(64, 64)\n"
+      "local profiler = require 'profiler'\n"
+      "local function step() for i = 1, 50 do DrawBox(i, i, 4, 4, 0, 0) end end\n"
+      "print('early', profiler.output_folded('early.txt'))\n"
+      "local frames = 0\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  if frames == 1 then profiler.start() end\n"
+      "  step()\n"
+      "  if frames == 5 then\n"
+      "    profiler.update()\n"
+      "    print('folded', profiler.output_folded('stacks.txt'))\n"
+      "    print('unwritable', profiler.output_folded('no/such/dir/stacks.txt'))\n"
+      "    print('bad', pcall(profiler.output_folded, {}))\n"
+      "    os.exit(0)\n"
+      "  end\n"
+      "end\n");
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_NE(run.output.find("Folded stacks: !!! Profile data must first be updated !!!\nearly\tfalse\n"),
+            std::string::npos) << run.output;
+  EXPECT_TRUE(ReadFile(run.directory + "/early.txt").empty());
+  EXPECT_NE(run.output.find("folded\ttrue\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Folded stacks: cannot open no/such/dir/stacks.txt for writing: No such file or "
+                            "directory\nunwritable\tfalse\n"),
+            std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bad\tfalse\tbad argument #1 to '?' (string expected, got table)"), std::string::npos)
+      << run.output;
+  // Every line is a path of known names and a whole number.
+  const std::string stacks = ReadFile(run.directory + "/stacks.txt");
+  ASSERT_FALSE(stacks.empty());
+  EXPECT_NE(stacks.find("LuaUpdate;@res/main.lua(3):step;C:DrawBox;FillPipe "), std::string::npos) << stacks;
+  size_t start = 0;
+  while (start < stacks.size()) {
+    const size_t end = stacks.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the last line ends with a newline";
+    const std::string line = stacks.substr(start, end - start);
+    const size_t blank = line.rfind(' ');
+    ASSERT_NE(blank, std::string::npos) << line;
+    EXPECT_EQ(line.find_first_not_of("0123456789", blank + 1), std::string::npos) << line;
+    EXPECT_GT(std::stoll(line.substr(blank + 1)), 0) << line;
+    start = end + 1;
+  }
+}
+
 // Files of Lua 5.1's own suite that work coroutines (closure.lua), varargs, metamethods and
 // errors hard, run inside a captured frame from update: they pass, and their
 // zones make a file that parses and nests.

@@ -15,7 +15,7 @@ stds.strobe = {
       fields = {
         "update", "clear", "output", "damping", "start", "stop", "is_running",
         "tree_string", "flat_string", "memory", "memory_tree_string", "memory_flat_string", "memory_output",
-        "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
+        "capture", "output_folded", "_COPYRIGHT", "_DESCRIPTION", "_NAME", "_VERSION",
       },
     },
   },

@@ -60,4 +60,17 @@ function profiler.memory_flat_string() end
 ---@param file? string
 function profiler.memory_output(file) end
 
+---Records every zone of the next `frames` frames (turning the call hook on for them if it is off) and
+---writes them as a Chrome trace-event JSON file after the last one. False when the file cannot be opened.
+---@param frames integer at least 1
+---@param file string
+---@return boolean started
+function profiler.capture(frames, file) end
+
+---Writes the call tree as folded stacks (self time in microseconds, as of the last update) to a file,
+---or to standard output without a name.
+---@param file? string
+---@return boolean written
+function profiler.output_folded(file) end
+
 return profiler

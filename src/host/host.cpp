@@ -12,6 +12,7 @@
 #include "profiler/overlay.h"
 #include "profiler/profile_manager.h"
 #include "profiler/script_sampler.h"
+#include "profiler/trace_capture.h"
 #include "render/flush.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
@@ -76,6 +77,7 @@ int RunHost(int argc, char** argv) {
   RegisterGlobalFunctions(L);
   RunMainChunkAndInitialize(L, argc, argv);
   LoadDefaultFont();
+  requestTraceCaptureFromEnvironment();
 
   double previousTime = glfwGetTime();
   while (IsWindowOpen()) {
@@ -84,8 +86,10 @@ int RunHost(int argc, char** argv) {
     const double dt = now - previousTime;
     previousTime = now;
     frameHistory.beginFrame(now);
+    traceFrameBoundary(L);
     RunFrame(L, now, dt);
   }
+  finishTraceCapture();
 
   FreeDefaultFont();
   TerminateWindowing();

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "profiler/trace_recorder.h"
+
 PROFILE_CONSTINIT ProfileNode sentinelNode{};
 PROFILE_CONSTINIT ProfileManager profileManager;
 
@@ -63,6 +65,11 @@ void applyAverages(ProfileData& data, float damping) {
 }
 
 }  // namespace
+
+// Out of line: the zone paths above stay small while no capture runs.
+void ProfileManager::recordEntered(const ProfileZone& zone) { recorder->entered(previousTick, zone, currentNode->depth); }
+
+void ProfileManager::recordLeft() { recorder->left(previousTick, currentNode->depth); }
 
 ProfileNode* ProfileManager::findOrCreateNode(ProfileNode*& cache, ProfileZone& zone) {
   const uint32_t h = hashPair(currentNode, &zone);

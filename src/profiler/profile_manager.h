@@ -10,6 +10,8 @@
 #include "profiler/constant_init.h"
 #include "profiler/profiler_clock.h"
 
+class TraceRecorder;
+
 struct CountSample {
   uint32_t current;  // entries during the last update interval
   float average;
@@ -119,6 +121,7 @@ class ProfileManager {
     node->pendingCalls += 1;
     accumulateTicks();  // the lookup above is charged to the outer node
     currentNode = node;
+    if (__builtin_expect(recorder != nullptr, 0)) recordEntered(zone);
   }
   void enterZone(ZoneSite& site) { enterZone(site.zone, site.cache); }
 
@@ -130,6 +133,7 @@ class ProfileManager {
   void leaveZone() {
     accumulateTicks();
     currentNode = currentNode->parent;
+    if (__builtin_expect(recorder != nullptr, 0)) recordLeft();
   }
 
   // Charges bytes the script allocated to the innermost zone's node. Called by
@@ -140,6 +144,7 @@ class ProfileManager {
   void leaveTo(ProfileNode* node) {
     accumulateTicks();
     currentNode = node;
+    if (__builtin_expect(recorder != nullptr, 0)) recordLeft();
   }
 
   // Folds the counts since the last update into the averages: plain on the
@@ -157,6 +162,11 @@ class ProfileManager {
   // Every tick count here comes from this clock, which leaves out the time the
   // script hook pauses it for.
   ProfilerClock clock;
+
+  // While a trace capture runs, every zone entered and left is also handed to
+  // it, stamped with the tick the zone's times were taken at. Null otherwise,
+  // which costs the paths above one branch that is never taken.
+  TraceRecorder* recorder = nullptr;
 
   // Read by the reports and the script module. Only `damping` is set from
   // outside; the zone sort also relinks the zone list after rootZone and zoneTail.
@@ -183,6 +193,8 @@ class ProfileManager {
   };
 
   void accumulateTicks();
+  void recordEntered(const ProfileZone& zone);
+  void recordLeft();
   ProfileNode* findOrCreateNode(ProfileNode*& cache, ProfileZone& zone);
   ProfileNode* createNode(ProfileNode*& cache, ProfileZone& zone);
   ProfileNode* takeNode(ProfileNode*& cache, ProfileZone& zone);

@@ -7,6 +7,7 @@
 #include "profiler/call_site_cache.h"
 #include "profiler/hook_calibration.h"
 #include "profiler/lua_call_record.h"
+#include "profiler/trace_recorder.h"
 
 ScriptFunctionTable scriptFunctionTable;
 bool hookInstalled = false;
@@ -232,6 +233,8 @@ void forgetPrototype(const void* address) { callSites.forget(address); }
 void scriptHook(lua_State* L, lua_Debug* ar) {
   HookZoneStack& zones = *activeHookZones;
   HookOwnTime ownTime(zones.manager().clock);  // the hook's time is no zone's
+  // Every event comes on the thread that runs now: a capture's zones go on its track.
+  if (TraceRecorder* recorder = zones.manager().recorder) recorder->switchThread(L);
   if (ar->i_ci == 0) return;
   if (ar->event == LUA_HOOKCALL) {
     ScriptFunctionEntry* entry = DecidesBySite(L) ? NamedCallBySite(L, ar) : NamedCallByQuery(L, ar);

@@ -1,6 +1,7 @@
 #include "profiler/wrap_profiler.h"
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,11 +9,13 @@
 #include "host/script_allocator.h"
 #include "host/script_args.h"
 #include "profiler/hook_calibration.h"
+#include "profiler/folded_stacks.h"
 #include "profiler/hook_dispatcher.h"
 #include "profiler/profile_report.h"
 #include "profiler/script_profiler.h"
 #include "profiler/script_sampler.h"
 #include "profiler/shared_hook.h"
+#include "profiler/trace_capture.h"
 
 namespace {
 
@@ -119,39 +122,58 @@ int ProfilerLua_damping(lua_State* L) {
   return 1;
 }
 
+namespace {
+
+void StopExact(lua_State* L) {
+  if (!hookInstalled) return;
+  hookInstalled = false;
+  // Other threads that carry the profiler's events (coroutines made after
+  // start, or the thread start ran on when stop runs on another) drop them
+  // at their next event and keep the script's hook. The calls whose zones
+  // the hook still holds, stop's own among them, will not be seen returning.
+  removeProfilerFromThread(L);
+  hookZones.leaveFrom(0);
+}
+
+}  // namespace
+
+void startExactProfiling(lua_State* L) {
+  if (Running()) return;
+  if (lastMode != ProfileMode::None && lastMode != ProfileMode::Exact) ClearStatistics();
+  StartExact(L);
+  lastMode = ProfileMode::Exact;
+}
+
 int ProfilerLua_start(lua_State* L) {
   const ModeRequest request = ModeFromArguments(L);
+  // The exact hook a trace capture turned on for itself gives way to the
+  // sampling the script asks for.
+  if (request.mode == ProfileMode::Sample && traceCaptureOwnsHook()) StopExact(L);
+  scriptTookHook();
   // Starting again in the mode that runs changes nothing; switching needs a
   // stop first.
-  if (hookInstalled || samplingActive()) {
+  if (Running()) {
     const ProfileMode running = hookInstalled ? ProfileMode::Exact : ProfileMode::Sample;
     if (request.mode != running)
       return luaL_error(L, "profiler.start: %s profiling is running; stop it first",
                         running == ProfileMode::Exact ? "exact" : "sampling");
     return 0;
   }
-  if (lastMode != ProfileMode::None && request.mode != lastMode) ClearStatistics();
   if (request.mode == ProfileMode::Exact) {
-    StartExact(L);
-  } else {
-    const std::string failure = startSampling(L, request.hz);
-    if (!failure.empty()) return luaL_error(L, "profiler.start: %s", failure.c_str());
+    startExactProfiling(L);
+    return 0;
   }
-  lastMode = request.mode;
+  if (lastMode != ProfileMode::None && lastMode != ProfileMode::Sample) ClearStatistics();
+  const std::string failure = startSampling(L, request.hz);
+  if (!failure.empty()) return luaL_error(L, "profiler.start: %s", failure.c_str());
+  lastMode = ProfileMode::Sample;
   return 0;
 }
 
 int ProfilerLua_stop(lua_State* L) {
+  scriptTookHook();
   stopSampling(L);
-  if (hookInstalled) {
-    hookInstalled = false;
-    // Other threads that carry the profiler's events (coroutines made after
-    // start, or the thread start ran on when stop runs on another) drop them
-    // at their next event and keep the script's hook. The calls whose zones
-    // the hook still holds, stop's own among them, will not be seen returning.
-    removeProfilerFromThread(L);
-    hookZones.leaveFrom(0);
-  }
+  StopExact(L);
   return 0;
 }
 
@@ -188,6 +210,24 @@ int ProfilerLua_memory_flat_string(lua_State* L) {
 
 int ProfilerLua_memory_output(lua_State* L) { return OutputReports(L, ReportColumns::TimeAndMemory); }
 
+int ProfilerLua_capture(lua_State* L) {
+  const lua_Number frames = luaL_checknumber(L, 1);
+  const char* path = luaL_checkstring(L, 2);
+  // Also keeps NaN, infinities and counts past what a double holds exactly out.
+  if (!(frames >= 1 && frames <= 9007199254740992.0 && std::floor(frames) == frames))
+    return luaL_argerror(L, 1, "frame count must be a whole number of at least 1");
+  if (traceCaptureRunning()) return luaL_error(L, "a trace capture is already running");
+  lua_pushboolean(L, requestTraceCapture(static_cast<uint64_t>(frames), path));
+  return 1;
+}
+
+int ProfilerLua_output_folded(lua_State* L) {
+  // Like output: only a lone argument names a file.
+  const char* path = lua_gettop(L) == 1 ? luaL_checklstring(L, 1, nullptr) : nullptr;
+  lua_pushboolean(L, outputFoldedStacks(profileManager, path));
+  return 1;
+}
+
 const luaL_Reg kProfilerModuleFunctions[] = {
     {"update", ProfilerLua_update},
     {"clear", ProfilerLua_clear},
@@ -198,10 +238,8 @@ const luaL_Reg kProfilerModuleFunctions[] = {
     {"is_running", ProfilerLua_is_running},
     {"tree_string", ProfilerLua_tree_string},
     {"flat_string", ProfilerLua_flat_string},
-    {nullptr, nullptr},
-};
-
-const luaL_Reg kProfilerMemoryFunctions[] = {
+    {"capture", ProfilerLua_capture},
+    {"output_folded", ProfilerLua_output_folded},
     {"memory", ProfilerLua_memory},
     {"memory_tree_string", ProfilerLua_memory_tree_string},
     {"memory_flat_string", ProfilerLua_memory_flat_string},
@@ -281,7 +319,6 @@ int luaopen_ProfilerLua(lua_State* L) {
   lua_setfield(L, -2, "_NAME");
   lua_pushstring(L, "1.0");
   lua_setfield(L, -2, "_VERSION");
-  luaL_openlib(L, nullptr, kProfilerMemoryFunctions, 0);
   return 1;
 }
 

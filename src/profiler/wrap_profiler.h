@@ -21,6 +21,12 @@ PROFILER_EXPORT int ProfilerLua_stop(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_is_running(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_tree_string(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_flat_string(lua_State* L);
+// capture(frames, file): a trace of the next frames (see trace_capture.h);
+// true when it was set up.
+PROFILER_EXPORT int ProfilerLua_capture(lua_State* L);
+// output_folded([file]): the call tree as folded stacks (folded_stacks.h);
+// true when written.
+PROFILER_EXPORT int ProfilerLua_output_folded(lua_State* L);
 
 // Memory counting: memory([on]) switches it for the calling state (with exactly
 // one argument, by its truth) and returns whether the state counts; the other
@@ -30,10 +36,12 @@ PROFILER_EXPORT int ProfilerLua_memory_tree_string(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_memory_flat_string(lua_State* L);
 PROFILER_EXPORT int ProfilerLua_memory_output(lua_State* L);
 
+// Turns exact profiling on unless some profiling runs, whatever STROBE_PROFILE
+// asks of profiler.start(): a trace capture needs every call.
+void startExactProfiling(lua_State* L);
+
 // The module's functions in registration order, ending with {nullptr, nullptr}.
 extern const luaL_Reg kProfilerModuleFunctions[];
-// Registered after them and the string fields.
-extern const luaL_Reg kProfilerMemoryFunctions[];
 
 // Makes require "profiler" open the module when no module of that name is
 // found on the search paths.

@@ -179,7 +179,7 @@ TEST(EditorDefinitions, ProfilerModuleFieldsMatchTheModule) {
     EXPECT_EQ(declaration.paramTags, declaration.parameters) << name;
   }
   const std::set<std::string> keys = ProfilerModuleKeys();
-  ASSERT_EQ(keys.size(), 17u);  // 13 functions and 4 strings
+  ASSERT_EQ(keys.size(), 19u);  // 15 functions and 4 strings
   EXPECT_EQ(declared, keys);
 }
 

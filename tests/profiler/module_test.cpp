@@ -47,9 +47,11 @@ class ProfilerModule : public ::testing::Test {
   float savedDamping_ = 0.0f;
 };
 
-TEST_F(ProfilerModule, RegistersTheNineFunctionsInOrder) {
-  const std::vector<std::string> expected = {"update", "clear",      "output",      "damping",    "start",
-                                             "stop",   "is_running", "tree_string", "flat_string"};
+TEST_F(ProfilerModule, RegistersItsFunctionsInOrder) {
+  const std::vector<std::string> expected = {"update",      "clear",       "output",        "damping",
+                                             "start",       "stop",        "is_running",    "tree_string",
+                                             "flat_string", "capture",     "output_folded", "memory",
+                                             "memory_tree_string", "memory_flat_string", "memory_output"};
   std::vector<std::string> names;
   for (const luaL_Reg* row = kProfilerModuleFunctions; row->name != nullptr; ++row) names.push_back(row->name);
   EXPECT_EQ(names, expected);
@@ -57,7 +59,10 @@ TEST_F(ProfilerModule, RegistersTheNineFunctionsInOrder) {
   const std::vector<lua_CFunction> functions = {ProfilerLua_update,     ProfilerLua_clear, ProfilerLua_output,
                                                 ProfilerLua_damping,    ProfilerLua_start, ProfilerLua_stop,
                                                 ProfilerLua_is_running, ProfilerLua_tree_string,
-                                                ProfilerLua_flat_string};
+                                                ProfilerLua_flat_string, ProfilerLua_capture,
+                                                ProfilerLua_output_folded, ProfilerLua_memory,
+                                                ProfilerLua_memory_tree_string, ProfilerLua_memory_flat_string,
+                                                ProfilerLua_memory_output};
   for (size_t i = 0; i < functions.size(); ++i) EXPECT_EQ(kProfilerModuleFunctions[i].func, functions[i]) << names[i];
 }
 
@@ -69,10 +74,10 @@ TEST_F(ProfilerModule, RequireGivesTheTableWithItsFieldsAndTheGlobal) {
                  "for k, v in pairs(p) do keys[#keys + 1] = k .. '=' .. type(v) end\n"
                  "table.sort(keys)\n"
                  "return table.concat(keys, ' ')"),
-            "_COPYRIGHT=string _DESCRIPTION=string _NAME=string _VERSION=string clear=function "
+            "_COPYRIGHT=string _DESCRIPTION=string _NAME=string _VERSION=string capture=function clear=function "
             "damping=function flat_string=function is_running=function memory=function "
             "memory_flat_string=function memory_output=function memory_tree_string=function output=function "
-            "start=function stop=function tree_string=function update=function");
+            "output_folded=function start=function stop=function tree_string=function update=function");
   EXPECT_EQ(Eval("return profiler._DESCRIPTION"),
             "A hierarchical zone profiler that shows where the time of a program goes.");
   EXPECT_EQ(Eval("return profiler._NAME .. ' ' .. profiler._VERSION"), "Zone Profiler 1.0");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "profiler/allocation_counter.h"
 #include "profiler/profile_manager.h"
 #include "profiler/script_profiler.h"
 #include "profiler/script_sampler.h"
@@ -72,6 +73,7 @@ void startRecording(Capture& starting, lua_State* L) {
     starting.hookThread = L;
   }
   starting.recorder = std::make_unique<TraceRecorder>(L, profileManager.clock.now(), profileManager.currentNode->depth);
+  starting.recorder->countAllocations(&scriptAllocations);
   profileManager.recorder = starting.recorder.get();
 }
 

@@ -17,6 +17,8 @@ struct Span {
   uint32_t track;
   uint64_t start;
   uint64_t end;
+  uint64_t startBytes;  // the allocation total when the zone was entered and left
+  uint64_t endBytes;
 };
 
 // Pairs every enter with the leave that ends it. A leave names the depth it
@@ -30,19 +32,22 @@ std::vector<Span> rebuildSpans(const TraceRecorder& recorder) {
   std::vector<Span> spans;
   std::vector<Open> open;
   uint64_t now = recorder.startTick();
+  uint64_t bytes = recorder.allocationOrigin();
   const auto closeDeeperThan = [&](uint32_t depth) {
     while (!open.empty() && open.back().depth > depth) {
       spans[open.back().span].end = now;
+      spans[open.back().span].endBytes = bytes;
       open.pop_back();
     }
   };
   for (size_t i = 0; i < recorder.eventCount(); ++i) {
     const TraceEvent& event = recorder.event(i);
     now = std::max(now, event.tick);
+    bytes = event.bytes;
     if (event.zone != nullptr) {
       closeDeeperThan(event.depth - 1);
       open.push_back({event.depth, spans.size()});
-      spans.push_back({event.zone, event.track, now, now});
+      spans.push_back({event.zone, event.track, now, now, bytes, bytes});
     } else {
       closeDeeperThan(event.depth);
     }
@@ -140,6 +145,27 @@ bool writeTraceJson(const TraceRecorder& recorder, const TraceFileInfo& info, st
     }
   }
 
+  // With the script's memory counted, a counter of the bytes it allocated
+  // since the capture began, at every event where the sum moved.
+  const bool allocationsCounted =
+      recorder.eventCount() > 0 && recorder.event(recorder.eventCount() - 1).bytes != recorder.allocationOrigin();
+  if (allocationsCounted) {
+    uint64_t shown = recorder.allocationOrigin();
+    uint64_t now = recorder.startTick();
+    for (size_t i = 0; i < recorder.eventCount(); ++i) {
+      const TraceEvent& event = recorder.event(i);
+      now = std::max(now, event.tick);
+      if (event.bytes == shown) continue;
+      shown = event.bytes;
+      text += "{\"name\":\"Script allocations\",\"ph\":\"C\",\"ts\":";
+      file.timestamp(now);
+      text += ",\"pid\":1,\"tid\":1,\"args\":{\"bytes\":";
+      file.number((long long)(shown - recorder.allocationOrigin()));
+      text += "}}";
+      file.endEvent();
+    }
+  }
+
   // Each zone's name is escaped once.
   std::unordered_map<const ProfileZone*, std::string> names;
   const std::vector<Span> spans = rebuildSpans(recorder);
@@ -154,6 +180,11 @@ bool writeTraceJson(const TraceRecorder& recorder, const TraceFileInfo& info, st
     file.microseconds(span.end - span.start);
     text += ",\"pid\":1,\"tid\":";
     file.number(span.track + 1);
+    if (allocationsCounted) {
+      text += ",\"args\":{\"allocated bytes\":";
+      file.number((long long)(span.endBytes - span.startBytes));
+      text += '}';
+    }
     text += '}';
     file.endEvent();
   }

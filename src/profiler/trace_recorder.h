@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "profiler/allocation_counter.h"
+
 struct ProfileZone;
 
 // One zone entered (zone set) or left (zone null).
@@ -20,7 +22,7 @@ struct TraceEvent {
   const ProfileZone* zone;   // entered zone; null for a leave
   uint32_t depth;            // entered: the zone's node depth; left: depth of the node now current
   uint32_t track;            // the script thread it ran on, 0 for the main thread
-  int64_t bytes;             // reserved for a per-event allocation counter; 0 until one fills it
+  uint64_t bytes;            // the script's allocation total then (0 without a counter)
 };
 
 struct TraceFrame {
@@ -40,11 +42,11 @@ class TraceRecorder {
                 size_t eventCap = kDefaultEventCap);
 
   void entered(uint64_t tick, const ProfileZone& zone, uint32_t depth) {
-    if (count_ < cap_) append({tick, &zone, depth, currentTrack_, 0});
+    if (count_ < cap_) append({tick, &zone, depth, currentTrack_, allocatedNow()});
     else reachCap(tick);
   }
   void left(uint64_t tick, uint32_t depth) {
-    if (count_ < cap_) append({tick, nullptr, depth, currentTrack_, 0});
+    if (count_ < cap_) append({tick, nullptr, depth, currentTrack_, allocatedNow()});
     else reachCap(tick);
   }
 
@@ -52,6 +54,16 @@ class TraceRecorder {
   void switchThread(const void* thread) {
     if (thread != currentThread_) selectTrack(thread);
   }
+
+  // Every event from now on notes `counter`'s total, so that the file can
+  // give each zone's allocations and their running sum. The total only grows
+  // while the script's memory is counted.
+  void countAllocations(const AllocationCounter* counter) {
+    allocations_ = counter;
+    allocationOrigin_ = allocatedNow();
+  }
+  // The total when counting began; every event's `bytes` is at least this.
+  uint64_t allocationOrigin() const { return allocationOrigin_; }
 
   // A frame begins (on the main thread).
   void frameStarted(uint64_t tick, int64_t heapBytes);
@@ -82,6 +94,7 @@ class TraceRecorder {
     blocks_[count_ / kBlockEvents][count_ % kBlockEvents] = event;
     ++count_;
   }
+  uint64_t allocatedNow() const { return allocations_ != nullptr ? allocations_->total() : 0; }
   void addBlock();
   void reachCap(uint64_t tick);
   void selectTrack(const void* thread);
@@ -99,4 +112,6 @@ class TraceRecorder {
   bool truncated_ = false;
   uint64_t truncatedAt_ = 0;
   size_t framesBeforeCap_ = 0;
+  const AllocationCounter* allocations_ = nullptr;
+  uint64_t allocationOrigin_ = 0;
 };

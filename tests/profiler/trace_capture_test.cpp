@@ -4,6 +4,7 @@
 // capture cut short by the window closing or by os.exit, and misuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -328,3 +329,49 @@ TEST(SuiteUnderCapture, PassesAndItsZonesNest) {
 }
 
 }  // namespace
+
+TEST(MemoryInTheTimeline, EachZoneCarriesTheBytesItAllocatedAndACounterSumsThem) {
+  // makeMegabyte takes a fresh 1 MB piece of a string that never repeats (so
+  // nothing is shared); idle allocates nothing.
+  const char* const script =
+      "OpenWindow(200, 200)\n"
+      "local pieces = {}\n"
+      "for i = 1, 300000 do pieces[i] = tostring(i) end\n"
+      "local source = table.concat(pieces)\n"
+      "local frames = 0\n"
+      "local function makeMegabyte(at) return #source:sub(at, at + 1048575) end\n"
+      "local function idle() return frames end\n"
+      "function update()\n"
+      "  frames = frames + 1\n"
+      "  makeMegabyte(frames)\n"
+      "  idle()\n"
+      "  if frames == 8 then os.exit(0) end\n"
+      "end\n";
+  for (const bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "memory counted" : "memory not counted");
+    HostRunOptions options;
+    options.environment = {{"STROBE_TRACE", "memory.json,5"}, {"STROBE_PROFILE_MEMORY", counting ? "1" : "0"}};
+    const HostRunResult run = RunHost(script, options);
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const TraceFile trace = ReadTrace(run, "memory.json");
+    const std::vector<TraceSpan> makes = Named(trace, "@res/main.lua(6):makeMegabyte");
+    const std::vector<TraceSpan> idles = Named(trace, "@res/main.lua(7):idle");
+    ASSERT_EQ(makes.size(), 5u);
+    ASSERT_EQ(idles.size(), 5u);
+    for (const TraceSpan& span : makes) {
+      if (counting) {
+        EXPECT_NEAR(span.allocated, 1048576, 1048576 * 0.05);
+      } else {
+        EXPECT_EQ(span.allocated, -1);
+      }
+    }
+    for (const TraceSpan& span : idles) EXPECT_EQ(span.allocated, counting ? 0 : -1);
+    if (counting) {
+      ASSERT_FALSE(trace.allocations.empty());
+      EXPECT_TRUE(std::is_sorted(trace.allocations.begin(), trace.allocations.end()));
+      EXPECT_GE(trace.allocations.back(), 5 * 1048576.0);
+    } else {
+      EXPECT_TRUE(trace.allocations.empty());
+    }
+  }
+}

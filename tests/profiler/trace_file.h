@@ -13,6 +13,7 @@ struct TraceSpan {
   int tid;
   double ts;   // microseconds
   double dur;  // microseconds
+  double allocated = -1;  // its "allocated bytes" argument; -1 without one
 };
 
 struct TraceFile {
@@ -20,6 +21,7 @@ struct TraceFile {
   std::vector<double> frameStarts;  // "Frame N" instants, in file order
   std::vector<std::string> frameNames;
   std::vector<double> heapBytes;    // the "Lua heap" counter
+  std::vector<double> allocations;  // the "Script allocations" counter
   std::map<int, std::string> threadNames;
   nlohmann::json other;
 
@@ -32,12 +34,15 @@ struct TraceFile {
       const std::string name = event.at("name");
       if (ph == "X") {
         trace.spans.push_back({name, event.at("tid").get<int>(), event.at("ts").get<double>(),
-                               event.at("dur").get<double>()});
+                               event.at("dur").get<double>(),
+                               event.contains("args") ? event.at("args").at("allocated bytes").get<double>() : -1});
       } else if (ph == "i" && name.rfind("Frame ", 0) == 0) {
         trace.frameStarts.push_back(event.at("ts").get<double>());
         trace.frameNames.push_back(name);
       } else if (ph == "C" && name == "Lua heap") {
         trace.heapBytes.push_back(event.at("args").at("bytes").get<double>());
+      } else if (ph == "C" && name == "Script allocations") {
+        trace.allocations.push_back(event.at("args").at("bytes").get<double>());
       } else if (ph == "M" && name == "thread_name") {
         trace.threadNames[event.at("tid").get<int>()] = event.at("args").at("name").get<std::string>();
       }

@@ -106,6 +106,38 @@ TEST_F(TraceWriter, ZonesBecomeCompleteEventsWithTheirTimesInMicroseconds) {
   EXPECT_EQ(trace.nestingFault(), "");
 }
 
+TEST_F(TraceWriter, CountedAllocationsGoToEachZoneAndToARunningCounter) {
+  AllocationCounter allocations(manager);
+  for (const bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "counting" : "not counting");
+    manager.enterZone(a);
+    manager.leaveZone();
+    allocations.resized(0, 7);  // before the capture: not in it
+    TraceRecorder recorder(this, FakeClock::now, manager.currentNode->depth);
+    recorder.countAllocations(&allocations);
+    attach(recorder);
+    recorder.frameStarted(FakeClock::now, 0);
+    manager.enterZone(a);  // A allocates 100 itself and 50 in B
+    advance(1);
+    if (counting) allocations.resized(0, 100);
+    manager.enterZone(b);
+    advance(1);
+    if (counting) allocations.resized(20, 70);
+    if (counting) allocations.resized(70, 10);  // shrinking counts nothing
+    manager.leaveZone();
+    manager.leaveZone();
+    spend(c, 1);  // C allocates nothing
+    recorder.finish(FakeClock::now);
+
+    const TraceFile trace = write(recorder);
+    ASSERT_EQ(trace.spans.size(), 3u);
+    const std::vector<double> allocated = counting ? std::vector<double>{150, 50, 0} : std::vector<double>{-1, -1, -1};
+    for (size_t i = 0; i < allocated.size(); ++i) EXPECT_EQ(trace.spans[i].allocated, allocated[i]) << trace.spans[i].name;
+    const std::vector<double> sums = counting ? std::vector<double>{100, 150} : std::vector<double>{};
+    EXPECT_EQ(trace.allocations, sums);
+  }
+}
+
 TEST_F(TraceWriter, AnotherThreadsZonesGoOnTheirOwnTrackAndTheFrameReturnsToTheMain) {
   spend(a, 1);
   TraceRecorder recorder(this, FakeClock::now, 0);

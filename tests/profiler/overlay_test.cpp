@@ -364,7 +364,8 @@ TEST_F(OverlayTest, FrameGraphBarsAndLines) {
 // The overlay names a frame's heaviest zone only when its update folded that
 // frame alone: not in its first frame, nor in a frame after one without it.
 TEST_F(OverlayTest, NotesTheHeaviestZoneOfFramesItFoldedAlone) {
-  ZoneSite busy{"BusyWork"};
+  // Static: the process's profiler keeps the zone in its list after the test.
+  PROFILE_ZONE(busy, "BusyWork");
   const auto frame = [&](double start, bool overlay) {
     frameHistory.beginFrame(start);
     profileManager.enterZone(busy);

@@ -36,7 +36,7 @@ double PrintedDt(const std::string& output, int frame) {
   return at == std::string::npos ? -1 : std::stod(output.substr(at + key.size()));
 }
 
-// Line numbers matter: step is on line 4, inner on 5, slow on 6.
+// Line numbers matter: step is on line 4, inner on 5, slow on 6, spawn on 7.
 const char* const kCapturedScript =
     "OpenWindow(200, 200)\n"                                               // 1
     "local profiler = require 'profiler'\n"                                // 2
@@ -44,12 +44,14 @@ const char* const kCapturedScript =
     "local function step(n) for i = 1, n do DrawBox(i, i, 4, 4, 0, 0) end end\n"  // 4
     "local function inner() step(2) coroutine.yield() end\n"               // 5
     "local function slow() io.popen('sleep 0.3'):close() end\n"            // 6
+    "local function spawn() io.popen('true'):close() end\n"                // 7
     "function update(time, dt)\n"
     "  frames = frames + 1\n"
     "  print(string.format('frame %d dt %.6f', frames, dt))\n"
     "  if frames == 2 then print('capture', profiler.capture(10, 'trace.json')) end\n"
     "  step(3)\n"
     "  coroutine.wrap(inner)()\n"
+    "  if frames == 6 then spawn() end\n"
     "  if frames == 7 then slow() end\n"  // the fifth captured frame: 3 to 12 are captured
     "  if frames == 14 then os.exit(0) end\n"
     "end\n";
@@ -70,7 +72,7 @@ TEST_F(ScriptCapture, EveryZoneIsAKnownNameAndTheyNestPerTrack) {
   const std::set<std::string> known = {
       "LuaUpdate", "SwapBuffers", "FillPipe", "FlushPipeAdvanced", "FlushPipeSimple",
       "@res/main.lua(4):step", "@res/main.lua(6):slow", "C:DrawBox", "C:wrap", "C:yield",
-      "C:print", "C:format", "C:popen", "C:close"};
+      "@res/main.lua(7):spawn", "C:print", "C:format", "C:popen", "C:close"};
   std::set<std::string> seen;
   for (const TraceSpan& span : trace.spans) {
     EXPECT_EQ(known.count(span.name), 1u) << span.name;
@@ -98,8 +100,12 @@ TEST_F(ScriptCapture, TenFrameMarkersAndTheLongFrameWhereItWas) {
   ASSERT_EQ(slow.size(), 1u);
   EXPECT_GT(slow[0].ts, trace.frameStarts[4]);
   EXPECT_LT(slow[0].ts + slow[0].dur, trace.frameStarts[5]);
-  // It waits for `sleep 0.3`: 300 ms and what starting the command costs.
-  EXPECT_NEAR(slow[0].dur, 300000, 30000);
+  // It waits for `sleep 0.3`: 300 ms and what starting a command costs, which
+  // spawn measures (a tenth of a second under AddressSanitizer, whose large
+  // process takes long to fork).
+  const std::vector<TraceSpan> spawn = Named(trace, "@res/main.lua(7):spawn");
+  ASSERT_EQ(spawn.size(), 1u);
+  EXPECT_NEAR(slow[0].dur - spawn[0].dur, 300000, 30000) << "spawning took " << spawn[0].dur << " us";
   // The fifth frame against the host's own clock: the dt of the frame after it.
   const double frameFive = trace.frameStarts[5] - trace.frameStarts[4];
   const double dt = PrintedDt(run_->output, 8) * 1e6;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,13 +18,34 @@ timer_t timer{};
 bool running = false;
 struct sigaction previousAction {};
 
+long periodNanoseconds = 0;
+uint64_t jitterState = 1;
+
 // Its address tells the timer's signals from a SIGPROF sent by anyone else.
 const char timerMark = 't';
+
+// Ticks at a fixed period would fall at the same moments of every frame whose
+// length is close to a whole number of periods, and sample those moments
+// only. So each tick comes after a random interval between half a period and
+// one and a half (xorshift: plain arithmetic, safe in the handler); the mean
+// interval is the period, so a tick still stands for one period.
+void armNextTick() {
+  jitterState ^= jitterState << 13;
+  jitterState ^= jitterState >> 7;
+  jitterState ^= jitterState << 17;
+  const long nanoseconds = periodNanoseconds / 2 + long(jitterState % uint64_t(periodNanoseconds));
+  struct itimerspec next {};
+  next.it_value.tv_sec = nanoseconds / 1000000000L;
+  next.it_value.tv_nsec = nanoseconds % 1000000000L;
+  // timer_settime is async-signal-safe.
+  timer_settime(timer, 0, &next, nullptr);
+}
 
 void onTickSignal(int, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code != SI_TIMER || info->si_value.sival_ptr != &timerMark) return;
   const int savedErrno = errno;
   tickFunction();
+  if (running) armNextTick();
   errno = savedErrno;
 }
 
@@ -47,13 +69,12 @@ bool startSampleTimer(int hz, SampleTickFunction tick) {
     sigaction(kTickSignal, &previousAction, nullptr);
     return false;
   }
-  const long nanoseconds = 1000000000L / hz;
-  struct itimerspec period {};
-  period.it_interval.tv_sec = nanoseconds / 1000000000L;
-  period.it_interval.tv_nsec = nanoseconds % 1000000000L;
-  period.it_value = period.it_interval;
+  periodNanoseconds = 1000000000L / hz;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  jitterState = uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15ull | 1;  // never 0, which xorshift keeps
   running = true;
-  timer_settime(timer, 0, &period, nullptr);
+  armNextTick();
   return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A periodic timer aimed at one thread: a POSIX timer on the monotonic clock
+// A sampling timer aimed at one thread: a POSIX timer on the monotonic clock
 // whose signal (SIGPROF) is delivered to the thread that started it, so a
 // tick lands in the thread it samples and never in another one (the audio
 // thread runs no script). CPU-time timers would tick at the kernel's rate
@@ -16,7 +16,8 @@
 // the time the thread runs.
 using SampleTickFunction = void (*)();
 
-// Starts ticking `hz` times a second on the calling thread. False (and
+// Starts ticking `hz` times a second on average on the calling thread, each
+// interval drawn between half a period and one and a half. False (and
 // nothing changed) when the timer or the handler cannot be set up, or a timer
 // already runs.
 bool startSampleTimer(int hz, SampleTickFunction tick);

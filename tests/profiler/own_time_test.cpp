@@ -66,6 +66,7 @@ TEST(ProfilerOwnTime, SharesOfAFrameAreThoseWithoutTheProfiler) {
   constexpr int kFramesPerBlock = 2, kRounds = 300, kMicrosecondsOfB = 200;
   HostRunOptions options;
   options.arguments = {std::to_string(kFramesPerBlock), std::to_string(kRounds), std::to_string(kMicrosecondsOfB)};
+  options.copies["res/frame_parts.lua"] = TEST_FIXTURES "/frame_parts.lua";
   options.timeoutSeconds = 240;
   const HostRunResult run = RunHost(ReadFile(TEST_FIXTURES "/three_parts.lua"), options);
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;

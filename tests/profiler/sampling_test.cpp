@@ -63,6 +63,7 @@ std::string RowLine(const std::string& output, const std::string& name) {
 TEST(Sampling, SharesOfAFrameAreThoseOfItsPartsTimedAlone) {
   HostRunOptions options;
   options.arguments = {"10", "50", "1000"};
+  options.copies["res/frame_parts.lua"] = TEST_FIXTURES "/frame_parts.lua";
   options.timeoutSeconds = 120;
   const HostRunResult run = RunHost(ReadFile(TEST_FIXTURES "/sampled_parts.lua"), options);
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
@@ -87,7 +88,7 @@ TEST(Sampling, SharesOfAFrameAreThoseOfItsPartsTimedAlone) {
     EXPECT_NEAR(sampledShare, aloneShare, 3.0) << kParts[part] << "\n" << Dump(trees[0]);
   }
   // The parts are estimates: their calls are not counted.
-  const std::string partRow = RowLine(run.output, "@res/main.lua(20):partA");
+  const std::string partRow = RowLine(run.output, "@./res/frame_parts.lua(12):partA");
   ASSERT_FALSE(partRow.empty()) << Dump(trees[0]);
   EXPECT_EQ(partRow.substr(40, 7), "      -") << partRow;
   EXPECT_NE(RowLine(run.output, "LuaUpdate").substr(40, 7), "      -");

@@ -27,6 +27,7 @@
 #include "gl_window.h"
 #include "graph_shade.h"
 #include "host_runner.h"
+#include "overlay_capture.h"
 #include "profiler/overlay.h"
 #include "text/font.h"
 #include "text/text_mesh.h"
@@ -119,23 +120,11 @@ TEST_F(FrameGraphHost, SlowFrameIsTheTallestBarAndTheWorstRowNamesIt) {
   std::filesystem::remove(done);
 
   HostRunOptions options;
-  options.copies["res/font/consolas-20.fnt"] = SourcePath("res/font/consolas-20.fnt");
-  options.copies["res/font/consolas-20_0.png"] = SourcePath("res/font/consolas-20_0.png");
-  options.environment.push_back({"DISPLAY", server.display()});
   options.arguments = {ready, done};
   options.timeoutSeconds = 60;
-  WindowPicture picture;
-  options.whileRunning = [&](pid_t pid) {
-    X11Session x11(server.display());
-    if (!x11.waitForWindowOf(pid, 20)) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) SleepSeconds(0.05);
-    SleepSeconds(0.3);
-    picture = x11.capture();
-    WriteFile(done, "");
-    x11.requestClose();
-  };
-  const HostRunResult run = RunHost(kScript, options);
+  const CapturedHostRun captured = RunHostAndCaptureWhenReady(kScript, server, ready, options, 0.3, done);
+  const HostRunResult& run = captured.run;
+  const WindowPicture& picture = captured.picture;
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "");
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "host_runner.h"
+#include "overlay_capture.h"
 #include "x11_window.h"
 
 namespace {
@@ -76,22 +77,11 @@ TEST(OverlayHost, DeepTreeShowsTheLinesThatFitOverADarkenedPicture) {
   std::filesystem::remove(ready);
 
   HostRunOptions options;
-  options.copies["res/font/consolas-20.fnt"] = SourcePath("res/font/consolas-20.fnt");
-  options.copies["res/font/consolas-20_0.png"] = SourcePath("res/font/consolas-20_0.png");
-  options.environment.push_back({"DISPLAY", server.display()});
   options.arguments.push_back(ready);
   options.timeoutSeconds = 60;
-  WindowPicture picture;
-  options.whileRunning = [&](pid_t pid) {
-    X11Session x11(server.display());
-    if (!x11.waitForWindowOf(pid, 20)) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) SleepSeconds(0.1);
-    SleepSeconds(0.5);
-    picture = x11.capture();
-    x11.requestClose();
-  };
-  const HostRunResult run = RunHost(kScript, options);
+  const CapturedHostRun captured = RunHostAndCaptureWhenReady(kScript, server, ready, options, 0.5);
+  const HostRunResult& run = captured.run;
+  const WindowPicture& picture = captured.picture;
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "");
   const std::string rows = ReadFile(ready);

@@ -49,7 +49,7 @@ void endCapture() {
     recorder->finish(profileManager.clock.now());
     noteCap(*ending);
   }
-  if (ending->hookThread != nullptr && hookInstalled) ProfilerLua_stop(ending->hookThread);
+  if (ending->hookThread != nullptr) stopExactProfiling(ending->hookThread);
 
   const uint64_t startTick = profileManager.clock.now();
   TraceRecorder empty(nullptr, startTick, 0, 0);

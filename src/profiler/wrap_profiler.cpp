@@ -122,9 +122,7 @@ int ProfilerLua_damping(lua_State* L) {
   return 1;
 }
 
-namespace {
-
-void StopExact(lua_State* L) {
+void stopExactProfiling(lua_State* L) {
   if (!hookInstalled) return;
   hookInstalled = false;
   // Other threads that carry the profiler's events (coroutines made after
@@ -134,8 +132,6 @@ void StopExact(lua_State* L) {
   removeProfilerFromThread(L);
   hookZones.leaveFrom(0);
 }
-
-}  // namespace
 
 void startExactProfiling(lua_State* L) {
   if (Running()) return;
@@ -148,7 +144,7 @@ int ProfilerLua_start(lua_State* L) {
   const ModeRequest request = ModeFromArguments(L);
   // The exact hook a trace capture turned on for itself gives way to the
   // sampling the script asks for.
-  if (request.mode == ProfileMode::Sample && traceCaptureOwnsHook()) StopExact(L);
+  if (request.mode == ProfileMode::Sample && traceCaptureOwnsHook()) stopExactProfiling(L);
   scriptTookHook();
   // Starting again in the mode that runs changes nothing; switching needs a
   // stop first.
@@ -173,7 +169,7 @@ int ProfilerLua_start(lua_State* L) {
 int ProfilerLua_stop(lua_State* L) {
   scriptTookHook();
   stopSampling(L);
-  StopExact(L);
+  stopExactProfiling(L);
   return 0;
 }
 

@@ -39,6 +39,9 @@ PROFILER_EXPORT int ProfilerLua_memory_output(lua_State* L);
 // Turns exact profiling on unless some profiling runs, whatever STROBE_PROFILE
 // asks of profiler.start(): a trace capture needs every call.
 void startExactProfiling(lua_State* L);
+// Turns exact profiling off, leaving sampling and the script's own hook as
+// they are.
+void stopExactProfiling(lua_State* L);
 
 // The module's functions in registration order, ending with {nullptr, nullptr}.
 extern const luaL_Reg kProfilerModuleFunctions[];
